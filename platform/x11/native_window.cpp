@@ -1,0 +1,456 @@
+#include "platform/x11/native_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "platform/x11/connection.h"
+#include "platform/x11/message_box.h"
+#include "platform/x11/statusbar_view.h"
+
+namespace platform {
+namespace {
+
+// Layout of the _MOTIF_WM_HINTS property, which window managers read for
+// decorations.
+struct MotifHints {
+  unsigned long flags;
+  unsigned long functions;
+  unsigned long decorations;
+  long inputMode;
+  unsigned long status;
+};
+constexpr unsigned long kMotifHintsDecorations = 1ul << 1;
+constexpr long kPropModeReplaceCount = 5;
+
+TShiftState ShiftFromX(unsigned int state) {
+  TShiftState s = 0;
+  if (state & ShiftMask) s |= ssShift;
+  if (state & Mod1Mask) s |= ssAlt;
+  if (state & ControlMask) s |= ssCtrl;
+  if (state & Button1Mask) s |= ssLeft;
+  if (state & Button2Mask) s |= ssMiddle;
+  if (state & Button3Mask) s |= ssRight;
+  return s;
+}
+
+unsigned long PixelFor(Visual* visual, std::uint32_t rgb) {
+  auto channel = [](unsigned long mask, std::uint32_t value8) {
+    if (mask == 0) return 0ul;
+    int shift = 0;
+    while (((mask >> shift) & 1ul) == 0) ++shift;
+    const unsigned long max = mask >> shift;
+    return ((value8 * max + 127) / 255) << shift;
+  };
+  return channel(visual->red_mask, (rgb >> 16) & 0xFF) |
+         channel(visual->green_mask, (rgb >> 8) & 0xFF) | channel(visual->blue_mask, rgb & 0xFF);
+}
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+  const char byte = 1;
+  // Nothing can be done about a full pipe: a close request is already queued.
+  const ssize_t ignored = write(g_signalPipe[1], &byte, 1);
+  (void)ignored;
+}
+
+}  // namespace
+
+NativeWindow::NativeWindow(TForm& form) : form_(form) {
+  Connection& c = X();
+  CreateXWindow(DefaultVisual(c.display, c.screen), DefaultDepth(c.display, c.screen));
+  EventLoop::Get().AddWindow(this);
+}
+
+NativeWindow::~NativeWindow() {
+  EventLoop::Get().RemoveWindow(this);
+  DestroyXWindow();
+}
+
+NativeWindow* NativeWindow::FromHandle(HWND handle) {
+  auto* w = static_cast<NativeWindow*>(handle);
+  return (w != nullptr && EventLoop::Get().HasWindow(w)) ? w : nullptr;
+}
+
+void NativeWindow::CreateXWindow(Visual* visual, int depth) {
+  Connection& c = X();
+  ::Display* d = c.display;
+  colormap_ = XCreateColormap(d, c.root, visual, AllocNone);
+  XSetWindowAttributes attrs{};
+  attrs.colormap = colormap_;
+  attrs.background_pixel = PixelFor(visual, form_.Color());
+  attrs.border_pixel = 0;
+  attrs.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                     PointerMotionMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
+  window_ = XCreateWindow(d, c.root, form_.Left(), form_.Top(),
+                          static_cast<unsigned>(form_.ClientWidth()),
+                          static_cast<unsigned>(form_.ClientHeight()), 0, depth, InputOutput, visual,
+                          CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attrs);
+  visualId_ = XVisualIDFromVisual(visual);
+  ApplyProperties();
+  if (TStatusBar* bar = form_.FindStatusBar()) {
+    statusBar_ = std::make_unique<StatusBarView>(d, c.screen, window_);
+    bar->SetPeer(this);
+    SyncStatusBar();
+  }
+}
+
+void NativeWindow::DestroyXWindow() {
+  if (window_ == None) return;
+  Connection& c = X();
+  statusBar_.reset();
+  XDestroyWindow(c.display, window_);
+  if (colormap_ != None) XFreeColormap(c.display, colormap_);
+  if (blankCursor_ != None) XFreeCursor(c.display, blankCursor_);
+  XFlush(c.display);
+  window_ = None;
+  colormap_ = None;
+  blankCursor_ = None;
+  mapped_ = false;
+}
+
+bool NativeWindow::Recreate(Visual* visual, int depth) {
+  if (shown_) return false;
+  DestroyXWindow();
+  CreateXWindow(visual, depth);
+  return true;
+}
+
+void NativeWindow::ApplyProperties() {
+  Connection& c = X();
+  ::Display* d = c.display;
+  UpdateCaption();
+
+  XClassHint classHint;
+  char name[] = "vellumrig";
+  char cls[] = "Vellumrig";
+  classHint.res_name = name;
+  classHint.res_class = cls;
+  XSetClassHint(d, window_, &classHint);
+
+  Atom protocols[] = {c.wmDeleteWindow};
+  XSetWMProtocols(d, window_, protocols, 1);
+  const long pid = getpid();
+  XChangeProperty(d, window_, c.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+
+  XSizeHints* size = XAllocSizeHints();
+  size->flags = PPosition | PSize;
+  size->x = form_.Left();
+  size->y = form_.Top();
+  size->width = form_.ClientWidth();
+  size->height = form_.ClientHeight();
+  XSetWMNormalHints(d, window_, size);
+  XFree(size);
+
+  XWMHints* wm = XAllocWMHints();
+  wm->flags = InputHint | StateHint;
+  wm->input = True;
+  wm->initial_state = NormalState;
+  XSetWMHints(d, window_, wm);
+  XFree(wm);
+
+  if (form_.BorderStyle() == bsNone) {
+    MotifHints hints{kMotifHintsDecorations, 0, 0, 0, 0};
+    XChangeProperty(d, window_, c.motifWmHints, c.motifWmHints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&hints), kPropModeReplaceCount);
+  }
+  if (form_.Cursor() == crNone) {
+    char empty[1] = {0};
+    Pixmap bitmap = XCreateBitmapFromData(d, window_, empty, 1, 1);
+    XColor black{};
+    blankCursor_ = XCreatePixmapCursor(d, bitmap, bitmap, &black, &black, 0, 0);
+    XFreePixmap(d, bitmap);
+    XDefineCursor(d, window_, blankCursor_);
+  }
+}
+
+void NativeWindow::UpdateCaption() {
+  if (window_ == None) return;
+  Connection& c = X();
+  const std::string& text = form_.Caption();
+  XChangeProperty(c.display, window_, c.netWmName, c.utf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()),
+                  static_cast<int>(text.size()));
+  // WM_NAME is Latin-1 by convention; Xutf8 converts what it can.
+  char* list[] = {const_cast<char*>(text.c_str())};
+  XTextProperty prop;
+  if (Xutf8TextListToTextProperty(c.display, list, 1, XStdICCTextStyle, &prop) >= Success) {
+    XSetWMName(c.display, window_, &prop);
+    XFree(prop.value);
+  }
+}
+
+void NativeWindow::ApplyGeometry() {
+  XMoveResizeWindow(X().display, window_, form_.Left(), form_.Top(),
+                    static_cast<unsigned>(form_.ClientWidth()),
+                    static_cast<unsigned>(form_.ClientHeight()));
+}
+
+void NativeWindow::Show() {
+  if (shown_) return;
+  Connection& c = X();
+  shown_ = true;
+  if (form_.WindowState() == wsMaximized) {
+    Atom states[] = {c.netWmStateMaxVert, c.netWmStateMaxHorz};
+    XChangeProperty(c.display, window_, c.netWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states), 2);
+  } else {
+    XDeleteProperty(c.display, window_, c.netWmState);
+  }
+  int width = form_.ClientWidth();
+  int height = form_.ClientHeight();
+  if (form_.WindowState() == wsMaximized && !WindowManagerRunning()) {
+    // Nobody else will maximise the window: cover the screen ourselves.
+    width = DisplayWidth(c.display, c.screen);
+    height = DisplayHeight(c.display, c.screen);
+    XMoveResizeWindow(c.display, window_, 0, 0, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+  }
+  // The resize that showing raises reaches the form before any paint.
+  Resized(width, height);
+  XMapRaised(c.display, window_);
+  XFlush(c.display);
+}
+
+void NativeWindow::Resized(int width, int height) {
+  form_.SetClientSizeFromWindow(width, height);
+  SyncStatusBar();
+  if (form_.OnResize) form_.OnResize(&form_);
+}
+
+void NativeWindow::Paint() {
+  needsPaint_ = false;
+  if (form_.OnPaint) form_.OnPaint(&form_);
+}
+
+bool NativeWindow::Owns(Window w) const {
+  return w == window_ || (statusBar_ != nullptr && w == statusBar_->window());
+}
+
+void NativeWindow::StatusBarChanged() { SyncStatusBar(); }
+
+void NativeWindow::SyncStatusBar() {
+  TStatusBar* bar = form_.FindStatusBar();
+  if (statusBar_ == nullptr || bar == nullptr) return;
+  std::vector<PanelView> panels;
+  panels.reserve(static_cast<std::size_t>(bar->PanelCount()));
+  for (int i = 0; i < bar->PanelCount(); ++i) {
+    panels.push_back(PanelView{bar->Panel(i).Width(), bar->Panel(i).Text()});
+  }
+  statusBar_->Place(form_.ClientWidth(), form_.ClientHeight(), bar->Height());
+  statusBar_->SetPanels(panels);
+  statusBar_->SetVisible(bar->Visible());
+}
+
+void NativeWindow::DeliverButton(const XButtonEvent& e, bool press, int yOffset) {
+  const int x = e.x;
+  const int y = e.y + yOffset;
+  const TShiftState shift = ShiftFromX(e.state);
+  if (e.button >= Button1 && e.button <= Button3) {
+    const TMouseButton button =
+        e.button == Button1 ? mbLeft : (e.button == Button2 ? mbMiddle : mbRight);
+    TMouseEvent& handler = press ? form_.OnMouseDown : form_.OnMouseUp;
+    if (handler) handler(&form_, button, shift, x, y);
+  } else if (press && (e.button == Button4 || e.button == Button5)) {
+    int notches = wheel_.Add(e.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA);
+    bool handled = false;
+    for (; notches > 0; --notches) {
+      if (form_.OnMouseWheelUp) form_.OnMouseWheelUp(&form_, shift, TPoint{x, y}, handled);
+    }
+    for (; notches < 0; ++notches) {
+      if (form_.OnMouseWheelDown) form_.OnMouseWheelDown(&form_, shift, TPoint{x, y}, handled);
+    }
+  }
+}
+
+void NativeWindow::HandleEvent(const XEvent& event, bool inputBlocked) {
+  Connection& c = X();
+  const bool onBar = statusBar_ != nullptr && event.xany.window == statusBar_->window();
+  if (onBar) {
+    // The bar keeps its own clicks, as a separate control would; only a
+    // right-button release passes, so that a drag always ends.
+    if (event.type == ButtonRelease && event.xbutton.button == Button3) {
+      XWindowAttributes attrs;
+      int top = 0;
+      if (XGetWindowAttributes(c.display, statusBar_->window(), &attrs)) top = attrs.y;
+      DeliverButton(event.xbutton, false, top);
+    } else {
+      statusBar_->HandleEvent(event);
+    }
+    return;
+  }
+  switch (event.type) {
+    case Expose:
+      needsPaint_ = true;
+      break;
+    case ConfigureNotify:
+      if (event.xconfigure.width != form_.ClientWidth() ||
+          event.xconfigure.height != form_.ClientHeight()) {
+        Resized(event.xconfigure.width, event.xconfigure.height);
+      }
+      break;
+    case MapNotify:
+      mapped_ = true;
+      needsPaint_ = true;
+      break;
+    case UnmapNotify:
+      mapped_ = false;
+      break;
+    case ClientMessage:
+      if (event.xclient.message_type == c.wmProtocols &&
+          static_cast<Atom>(event.xclient.data.l[0]) == c.wmDeleteWindow) {
+        form_.Close();
+      }
+      break;
+    case KeyPress: {
+      if (inputBlocked) break;
+      XKeyEvent key = event.xkey;
+      Word code = VirtualKeyFromKeysym(XLookupKeysym(&key, 0));
+      if (code != 0 && form_.OnKeyDown) form_.OnKeyDown(&form_, code, ShiftFromX(key.state));
+      break;
+    }
+    case ButtonPress:
+      if (!inputBlocked) DeliverButton(event.xbutton, true, 0);
+      break;
+    case ButtonRelease:
+      // A right-button release always gets through, even past a modal box:
+      // a drag must never outlive the button.
+      if (!inputBlocked || event.xbutton.button == Button3) DeliverButton(event.xbutton, false, 0);
+      break;
+    case MotionNotify:
+      if (!inputBlocked && form_.OnMouseMove) {
+        form_.OnMouseMove(&form_, ShiftFromX(event.xmotion.state), event.xmotion.x,
+                          event.xmotion.y);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+EventLoop& EventLoop::Get() {
+  static EventLoop loop;
+  return loop;
+}
+
+std::uint64_t EventLoop::Now() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void EventLoop::AddTimer(TTimer* timer) { timers_.push_back(timer); }
+void EventLoop::RemoveTimer(TTimer* timer) {
+  timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end());
+}
+void EventLoop::AddWindow(NativeWindow* window) { windows_.push_back(window); }
+void EventLoop::RemoveWindow(NativeWindow* window) {
+  windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+}
+bool EventLoop::HasWindow(const NativeWindow* window) const {
+  return std::find(windows_.begin(), windows_.end(), window) != windows_.end();
+}
+
+void EventLoop::InstallSignalHandlers() {
+  if (g_signalPipe[0] >= 0) return;
+  if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+void EventLoop::CloseRequestedBySignal() {
+  if (g_signalPipe[0] < 0) return;
+  char buffer[16];
+  bool signalled = false;
+  while (read(g_signalPipe[0], buffer, sizeof buffer) > 0) signalled = true;
+  if (signalled && Application != nullptr && Application->MainForm() != nullptr) {
+    Application->MainForm()->Close();
+  }
+}
+
+void EventLoop::Dispatch(const XEvent& event, MessageBoxWindow* modal) {
+  if (modal != nullptr && event.xany.window == modal->window()) {
+    modal->HandleEvent(event);
+    return;
+  }
+  for (NativeWindow* w : windows_) {
+    if (w->Owns(event.xany.window)) {
+      w->HandleEvent(event, modal != nullptr);
+      return;
+    }
+  }
+}
+
+bool EventLoop::Step(bool wait, MessageBoxWindow* modal) {
+  ::Display* d = X().display;
+  bool busy = false;
+  while (XPending(d) > 0) {
+    XEvent event;
+    XNextEvent(d, &event);
+    Dispatch(event, modal);
+    busy = true;
+  }
+  CloseRequestedBySignal();
+  TForm* main = Application != nullptr ? Application->MainForm() : nullptr;
+  if (main != nullptr && main->Closing()) return true;
+  for (NativeWindow* w : windows_) {
+    if (w->NeedsPaint()) {
+      w->Paint();
+      return true;
+    }
+  }
+  if (busy) return true;
+
+  // Timers come last, after input and paint, and at most one tick each round.
+  const std::uint64_t now = Now();
+  TTimer* next = nullptr;
+  for (TTimer* t : timers_) {
+    if (t->Enabled() && t->Interval() > 0 && (next == nullptr || t->due_ < next->due_)) next = t;
+  }
+  if (next != nullptr && next->due_ <= now) {
+    next->due_ = now + next->Interval();
+    if (next->OnTimer) next->OnTimer(next);
+    return true;
+  }
+  if (!wait) return false;
+
+  pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
+  int timeout = -1;
+  if (next != nullptr) timeout = static_cast<int>(std::min<std::uint64_t>(next->due_ - now, 60000));
+  XFlush(d);
+  poll(fds, g_signalPipe[0] >= 0 ? 2 : 1, timeout);
+  return true;
+}
+
+void EventLoop::Run(TForm& main) {
+  while (!main.Closing()) Step(true, nullptr);
+}
+
+void EventLoop::RunModal(MessageBoxWindow& box, TForm* main) {
+  while (!box.Dismissed() && !(main != nullptr && main->Closing())) Step(true, &box);
+}
+
+void EventLoop::ProcessMessages() {
+  while (Step(false, nullptr)) {
+    TForm* main = Application != nullptr ? Application->MainForm() : nullptr;
+    if (main != nullptr && main->Closing()) break;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,109 @@
+// A form's X window, with its status bar, and the event loop that feeds forms
+// and timers.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/forms.h"
+#include "platform/input.h"
+#include "platform/winapi.h"
+
+struct NativeWindowHandle {};
+
+namespace platform {
+
+class StatusBarView;
+
+class StatusBarPeer {
+ public:
+  virtual ~StatusBarPeer() = default;
+  virtual void StatusBarChanged() = 0;
+};
+
+class NativeWindow : public NativeWindowHandle, public StatusBarPeer {
+ public:
+  explicit NativeWindow(TForm& form);
+  ~NativeWindow() override;
+  NativeWindow(const NativeWindow&) = delete;
+  NativeWindow& operator=(const NativeWindow&) = delete;
+
+  static NativeWindow* FromHandle(HWND handle);  // null unless live
+
+  TForm& form() { return form_; }
+  Window xid() const { return window_; }
+  VisualID visualId() const { return visualId_; }
+  // Recreates the X window with another visual; only before it is shown.
+  bool Recreate(Visual* visual, int depth);
+
+  // Moves and sizes the X window to the form's restored geometry.
+  void ApplyGeometry();
+  void Show();
+  bool mapped() const { return mapped_; }
+  bool shown() const { return shown_; }
+  void UpdateCaption();
+  void Invalidate() { needsPaint_ = true; }
+  bool NeedsPaint() const { return needsPaint_ && mapped_; }
+  void Paint();
+  // True when the event belongs to this window or its status bar.
+  bool Owns(Window w) const;
+  void HandleEvent(const XEvent& event, bool inputBlocked);
+
+  void StatusBarChanged() override;
+
+ private:
+  void CreateXWindow(Visual* visual, int depth);
+  void DestroyXWindow();
+  void ApplyProperties();
+  void Resized(int width, int height);
+  void SyncStatusBar();
+  void DeliverButton(const XButtonEvent& e, bool press, int yOffset);
+
+  TForm& form_;
+  Window window_ = None;
+  VisualID visualId_ = 0;
+  Colormap colormap_ = None;
+  Cursor blankCursor_ = None;
+  bool mapped_ = false;
+  bool shown_ = false;
+  bool needsPaint_ = false;
+  std::unique_ptr<StatusBarView> statusBar_;
+  WheelAccumulator wheel_;
+};
+
+class MessageBoxWindow;
+
+class EventLoop {
+ public:
+  static EventLoop& Get();
+
+  void AddTimer(TTimer* timer);
+  void RemoveTimer(TTimer* timer);
+  void AddWindow(NativeWindow* window);
+  void RemoveWindow(NativeWindow* window);
+  bool HasWindow(const NativeWindow* window) const;
+  static std::uint64_t Now();  // loop clock, ms
+
+  // Runs until `main` is closing.
+  void Run(TForm& main);
+  // Runs until the box is dismissed or the main form is closing; input to
+  // the other windows is dropped meanwhile.
+  void RunModal(MessageBoxWindow& box, TForm* main);
+  // Handles what is pending without waiting.
+  void ProcessMessages();
+  void InstallSignalHandlers();
+
+ private:
+  // One round: pending X events, then one paint, else one due timer, else
+  // (when `wait`) sleep until something happens. Returns false when idle.
+  bool Step(bool wait, MessageBoxWindow* modal);
+  void Dispatch(const XEvent& event, MessageBoxWindow* modal);
+  void CloseRequestedBySignal();
+
+  std::vector<TTimer*> timers_;
+  std::vector<NativeWindow*> windows_;
+};
+
+}  // namespace platform

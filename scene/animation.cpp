@@ -1,0 +1,11 @@
+#include "app/Unit1.h"
+
+void TForm1::Timer2Timer(TObject*) {
+  angleY = Store(double(angleY) + 1);
+  angleX = Store(double(angleX) + 1);
+  // Only angles above 360 wrap, and to 0: negative angles left by dragging
+  // count back up on their own.
+  if (angleY > 360) angleY = 0;
+  if (angleX > 360) angleX = 0;
+  FormResize(nullptr);
+}

@@ -1,0 +1,18 @@
+#!/bin/sh
+# Installs the Debian 12 packages that building, running and testing need.
+set -eu
+run() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+export DEBIAN_FRONTEND=noninteractive
+run apt-get update
+run apt-get install -y --no-install-recommends \
+  build-essential cmake pkg-config \
+  libx11-dev libxft-dev libfontconfig-dev libgl-dev libglx-dev \
+  libgl1-mesa-dri libglx-mesa0 \
+  googletest libgtest-dev \
+  fonts-dejavu-core locales \
+  xvfb xauth x11-utils xdotool openbox strace
+# A comma-decimal locale, for the number formatting tests.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  run sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  run locale-gen >/dev/null
+fi

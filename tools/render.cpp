@@ -1,0 +1,177 @@
+// vellumrig-render: draws the lattice for a view given on the command line,
+// through the program's own form, handlers and paint path, and writes the
+// last frame to a file. Needs an X display, like the program.
+#include <GL/gl.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "platform/capture.h"
+
+namespace {
+
+struct Options {
+  int width = 400;   // client pixels
+  int height = 420;  // client pixels
+  float angleY = 70, angleX = 30, size = 0.03125f, vNear = 2.75f;
+  bool depth = false;
+  bool light = true;
+  long frames = 1;
+  std::string out;
+};
+
+const char kUsage[] =
+    "usage: vellumrig-render [--width N] [--height N] [--angle-y F] [--angle-x F]\n"
+    "                        [--size F] [--near F] [--depth on|off] [--light on|off]\n"
+    "                        [--frames N] [--out FILE.ppm]\n";
+
+[[noreturn]] void Usage(const std::string& problem) {
+  std::fprintf(stderr, "vellumrig-render: %s\n%s", problem.c_str(), kUsage);
+  std::exit(2);
+}
+
+long ParseInt(const std::string& option, const char* text, long low, long high) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < low || v > high) {
+    Usage(option + " needs a whole number from " + std::to_string(low) + " to " +
+          std::to_string(high));
+  }
+  return v;
+}
+
+float ParseFloat(const std::string& option, const char* text) {
+  char* end = nullptr;
+  const float v = std::strtof(text, &end);
+  if (end == text || *end != '\0' || std::isnan(v)) Usage(option + " needs a number");
+  return v;
+}
+
+bool ParseSwitch(const std::string& option, const char* text) {
+  if (std::strcmp(text, "on") == 0) return true;
+  if (std::strcmp(text, "off") == 0) return false;
+  Usage(option + " needs on or off");
+}
+
+Options Parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string opt = argv[i];
+    if (opt == "--help" || opt == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    }
+    if (i + 1 >= argc) Usage("unknown option or missing value: " + opt);
+    const char* value = argv[++i];
+    if (opt == "--width") {
+      o.width = static_cast<int>(ParseInt(opt, value, 1, 16384));
+    } else if (opt == "--height") {
+      o.height = static_cast<int>(ParseInt(opt, value, 1, 16384));
+    } else if (opt == "--angle-y") {
+      o.angleY = ParseFloat(opt, value);
+    } else if (opt == "--angle-x") {
+      o.angleX = ParseFloat(opt, value);
+    } else if (opt == "--size") {
+      o.size = ParseFloat(opt, value);
+    } else if (opt == "--near") {
+      o.vNear = ParseFloat(opt, value);
+    } else if (opt == "--depth") {
+      o.depth = ParseSwitch(opt, value);
+    } else if (opt == "--light") {
+      o.light = ParseSwitch(opt, value);
+    } else if (opt == "--frames") {
+      o.frames = ParseInt(opt, value, 1, 1000000);
+    } else if (opt == "--out") {
+      o.out = value;
+    } else {
+      Usage("unknown option: " + opt);
+    }
+  }
+  if (!o.out.empty() && (o.out.size() < 4 || o.out.compare(o.out.size() - 4, 4, ".ppm") != 0)) {
+    Usage("--out writes .ppm files only");
+  }
+  return o;
+}
+
+bool WritePpm(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+  const bool ok = std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = Parse(argc, argv);
+
+  Application->Initialize();
+  Application->CreateForm(Form1);
+  // Frames are drawn on demand here: no animation, no status refresh.
+  Form1->Timer1->SetEnabled(false);
+  Form1->Timer2->SetEnabled(false);
+  Form1->SetWindowState(wsNormal);
+  Form1->SetBounds(0, 0);
+  Form1->SetClientSize(o.width, o.height);
+  Form1->Show();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!Form1->Showing()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::fprintf(stderr, "vellumrig-render: the window was never shown\n");
+      return 1;
+    }
+    Application->ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  Application->ProcessMessages();
+
+  angleY = o.angleY;
+  angleX = o.angleX;
+  size = o.size;
+  vNear = o.vNear;
+  // Depth and lighting switch through the hot keys, as a user would.
+  Word key = '1';
+  if (o.depth) Form1->FormKeyDown(nullptr, key, 0);
+  key = 'L';
+  if (!o.light) Form1->FormKeyDown(nullptr, key, 0);
+  Form1->FormResize(nullptr);
+
+  using Clock = std::chrono::steady_clock;
+  double firstMs = 0, restMs = 0;
+  for (long i = 0; i < o.frames; ++i) {
+    const auto start = Clock::now();
+    Form1->FormPaint(nullptr);
+    glFinish();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    (i == 0 ? firstMs : restMs) += ms;
+  }
+  const double perFrame = o.frames > 1 ? restMs / static_cast<double>(o.frames - 1) : firstMs;
+
+  int status = 0;
+  if (!o.out.empty()) {
+    // What the window shows after the last swap, read from the screen.
+    std::vector<std::uint8_t> rgb;
+    int width = 0, height = 0;
+    if (!platform::CaptureWindow(Form1->Handle(), width, height, rgb)) {
+      std::fprintf(stderr, "vellumrig-render: cannot read the window back\n");
+      status = 1;
+    } else if (!WritePpm(o.out, width, height, rgb)) {
+      std::fprintf(stderr, "vellumrig-render: cannot write %s\n", o.out.c_str());
+      status = 1;
+    }
+  }
+  std::printf("{\"width\": %d, \"height\": %d, \"frames\": %ld, \"ms_per_frame\": %.3f}\n", o.width,
+              o.height, o.frames, perFrame);
+  Application->Shutdown();
+  return status;
+}
