@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -118,6 +119,27 @@ TEST(Program, WithoutADisplayItSaysSoAndFails) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 0);
   EXPECT_EQ(out, "vellumrig: cannot open X display \":987\"\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Program, CarriesItsModuleDescriptionAsUtf16) {
+  const std::string out = "/tmp/vellumrig-test-" + std::to_string(getpid()) + "-description";
+  const std::string command =
+      std::string("objcopy --dump-section DESCRIPTION=") + out + " " + PROGRAM + " /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(out, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(out.c_str());
+  const std::string text = "CRNSAVE Vellumrig 1-st screen saver";
+  std::string expected;
+  for (char c : text) {
+    expected += c;
+    expected += '\0';  // UTF-16LE, no byte-order mark, no terminator
+  }
+  EXPECT_EQ(bytes, expected);
 }
 
 }  // namespace
