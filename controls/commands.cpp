@@ -15,6 +15,13 @@ std::uint32_t DoubledInterval(std::uint32_t interval) {
   return interval * 2;
 }
 
+float NearPlaneOut(float nearPlane) { return static_cast<float>(double(nearPlane) + 0.25); }
+
+float NearPlaneIn(float nearPlane) {
+  const auto moved = static_cast<float>(double(nearPlane) - 0.25);
+  return moved < 0.25f ? 0.25f : moved;
+}
+
 const std::string& HelpText() {
   static const std::string text =
       "H O T   K E Y S:\r\n"

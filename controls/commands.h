@@ -11,6 +11,11 @@ std::uint32_t HalvedInterval(std::uint32_t interval);
 // stays as it is rather than wrapping to a short one.
 std::uint32_t DoubledInterval(std::uint32_t interval);
 
+// The near plane one step (0.25 model units) further from the eye, with no
+// upper limit, or nearer to it, never below 0.25.
+float NearPlaneOut(float nearPlane);
+float NearPlaneIn(float nearPlane);
+
 // The help box text: lines joined by CR LF.
 const std::string& HelpText();
 

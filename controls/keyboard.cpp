@@ -39,12 +39,11 @@ void TForm1::FormKeyDown(TObject*, Word& Key, TShiftState) {
     FormResize(nullptr);
   }
   if (Key == VK_DOWN) {
-    vNear = Store(double(vNear) - 0.25);
-    if (vNear < 0.25f) vNear = 0.25f;
+    vNear = NearPlaneIn(vNear);
     FormResize(nullptr);
   }
   if (Key == VK_UP) {
-    vNear = Store(double(vNear) + 0.25);
+    vNear = NearPlaneOut(vNear);
     FormResize(nullptr);
   }
   if (Key == 'H') StatusBar1->SetVisible(!StatusBar1->Visible());

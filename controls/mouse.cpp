@@ -1,4 +1,5 @@
 #include "app/Unit1.h"
+#include "controls/commands.h"
 
 void TForm1::FormMouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
   if (Button != mbRight) return;
@@ -21,12 +22,11 @@ void TForm1::FormMouseMove(TObject*, TShiftState, int X, int Y) {
 }
 
 void TForm1::FormMouseWheelDown(TObject*, TShiftState, TPoint, bool&) {
-  vNear = Store(double(vNear) - 0.25);
-  if (vNear < 0.25f) vNear = 0.25f;
+  vNear = NearPlaneIn(vNear);
   FormResize(nullptr);
 }
 
 void TForm1::FormMouseWheelUp(TObject*, TShiftState, TPoint, bool&) {
-  vNear = Store(double(vNear) + 0.25);
+  vNear = NearPlaneOut(vNear);
   FormResize(nullptr);
 }
