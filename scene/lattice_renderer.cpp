@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/Unit1.h"
+#include "scene/fast_lattice.h"
 #include "scene/frame_meter.h"
 #include "scene/lattice.h"
 
@@ -82,7 +83,7 @@ void TForm1::FormPaint(TObject*) {
   } else {
     glClear(GL_COLOR_BUFFER_BIT);
   }
-  DrawLatticeImmediate(gridCount, size);
+  DrawLattice(gridCount, size);
   SwapBuffers(DC);
   CountFrame(frameTick, frameCount, fpsStart, fps, GetTickCount());
 }

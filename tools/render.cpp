@@ -15,6 +15,7 @@
 
 #include "app/Unit1.h"
 #include "platform/capture.h"
+#include "scene/fast_lattice.h"
 
 namespace {
 
@@ -25,13 +26,14 @@ struct Options {
   bool depth = false;
   bool light = true;
   long frames = 1;
+  std::string path = "fast";  // lattice renderer: reference, fast or none
   std::string out;
 };
 
 const char kUsage[] =
     "usage: vellumrig-render [--width N] [--height N] [--angle-y F] [--angle-x F]\n"
     "                        [--size F] [--near F] [--depth on|off] [--light on|off]\n"
-    "                        [--frames N] [--out FILE.ppm]\n";
+    "                        [--frames N] [--path reference|fast|none] [--out FILE.ppm]\n";
 
 [[noreturn]] void Usage(const std::string& problem) {
   std::fprintf(stderr, "vellumrig-render: %s\n%s", problem.c_str(), kUsage);
@@ -90,6 +92,11 @@ Options Parse(int argc, char** argv) {
       o.light = ParseSwitch(opt, value);
     } else if (opt == "--frames") {
       o.frames = ParseInt(opt, value, 1, 1000000);
+    } else if (opt == "--path") {
+      o.path = value;
+      if (o.path != "reference" && o.path != "fast" && o.path != "none") {
+        Usage(opt + " needs reference, fast or none");
+      }
     } else if (opt == "--out") {
       o.out = value;
     } else {
@@ -145,6 +152,9 @@ int main(int argc, char** argv) {
   key = 'L';
   if (!o.light) Form1->FormKeyDown(nullptr, key, 0);
   Form1->FormResize(nullptr);
+  latticePath = o.path == "reference" ? LatticePath::kReference
+                : o.path == "none"    ? LatticePath::kNone
+                                      : LatticePath::kFast;
 
   using Clock = std::chrono::steady_clock;
   double firstMs = 0, restMs = 0;
@@ -170,8 +180,9 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
-  std::printf("{\"width\": %d, \"height\": %d, \"frames\": %ld, \"ms_per_frame\": %.3f}\n", o.width,
-              o.height, o.frames, perFrame);
+  std::printf(
+      "{\"width\": %d, \"height\": %d, \"frames\": %ld, \"ms_per_frame\": %.3f, \"path\": \"%s\"}\n",
+      o.width, o.height, o.frames, perFrame, o.path.c_str());
   Application->Shutdown();
   return status;
 }
