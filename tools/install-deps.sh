@@ -10,7 +10,8 @@ run apt-get install -y --no-install-recommends \
   libgl1-mesa-dri libglx-mesa0 \
   googletest libgtest-dev \
   fonts-dejavu-core locales \
-  xvfb xauth x11-utils xdotool openbox strace
+  xvfb xauth x11-utils xdotool openbox strace \
+  dpkg-dev file gzip groff-base desktop-file-utils
 # A comma-decimal locale, for the number formatting tests.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   run sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen

@@ -1,0 +1,55 @@
+#!/bin/sh
+# Builds the Debian package with CPack in a scratch folder and checks it the
+# way a Debian desktop would meet it: the files at their places, the shared
+# library dependencies, a valid desktop entry and manual page, and the
+# extracted program starting on an X display and ending with status 0 on
+# SIGTERM.
+# Usage: check-deb.sh BUILD_DIR VERSION
+set -eu
+build=$1
+version=$2
+here=$(cd "$(dirname "$0")" && pwd)
+fail() { echo "check-deb: $*" >&2; exit 1; }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+(cd "$build" && cpack -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1) ||
+  { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
+deb=$scratch/out/vellumrig_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || { ls "$scratch/out" >&2; fail "no package named $(basename "$deb")"; }
+
+dpkg-deb -c "$deb" | awk '{ print $6 }' >"$scratch/contents"
+for path in ./usr/bin/vellumrig \
+  ./usr/share/applications/vellumrig.desktop \
+  ./usr/share/icons/hicolor/scalable/apps/vellumrig.svg \
+  ./usr/share/man/man6/vellumrig.6.gz \
+  ./usr/share/doc/vellumrig/copyright \
+  ./usr/share/doc/vellumrig/changelog.gz; do
+  grep -qx "$path" "$scratch/contents" || fail "package lacks $path"
+done
+if grep -q render "$scratch/contents"; then fail "the render tool must not be packaged"; fi
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for lib in libx11-6 libxft2 libc6; do
+  echo "$depends" | grep -q "\b$lib\b" || fail "Depends lacks $lib"
+done
+echo "$depends" | grep -Eq '\b(libgl1|libopengl0|libglx0)\b' || fail "Depends lacks an OpenGL library"
+
+root=$scratch/root
+dpkg -x "$deb" "$root"
+desktop-file-validate "$root/usr/share/applications/vellumrig.desktop"
+exec_name=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/vellumrig.desktop")
+[ -x "$root/usr/bin/$exec_name" ] || fail "Exec=$exec_name is not the packaged program"
+icon_name=$(sed -n 's/^Icon=//p' "$root/usr/share/applications/vellumrig.desktop")
+[ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon_name.svg" ] || fail "Icon=$icon_name has no icon"
+
+gzip -dc "$root/usr/share/man/man6/vellumrig.6.gz" >"$scratch/vellumrig.6"
+if command -v groff >/dev/null; then
+  LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 "$scratch/vellumrig.6" 2>"$scratch/groff.log"
+  [ ! -s "$scratch/groff.log" ] || { cat "$scratch/groff.log" >&2; fail "manual page has warnings"; }
+fi
+
+"$here/with-xvfb.sh" "$here/check-deb-run.sh" "$root/usr/bin/vellumrig"
+echo "check-deb: $(basename "$deb") is fine"
