@@ -88,6 +88,7 @@ struct Geometry {
 };
 
 Geometry geometry;
+std::uint64_t buildCount = 0;
 
 std::uint32_t Bits(float f) {
   std::uint32_t u;
@@ -132,6 +133,7 @@ void Build(Geometry& g, std::int32_t gridCount, float size) {
   g.sizeBits = Bits(size);
   g.built = true;
   g.coloursValid = false;
+  ++buildCount;
 }
 
 // Column 2 of the inverse of the column-major matrix m, rows 0..3. Mesa uses
@@ -198,6 +200,8 @@ void UnlitColours(Geometry& g) {
 }
 
 }  // namespace
+
+std::uint64_t FastLatticeBuildCount() { return buildCount; }
 
 void DrawLatticeFast(std::int32_t gridCount, float size) {
   const bool lighting = glIsEnabled(GL_LIGHTING);

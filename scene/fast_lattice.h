@@ -31,6 +31,10 @@ void DrawLattice(std::int32_t gridCount, float size);
 // light 0 or colour material) falls back to the reference renderer.
 void DrawLatticeFast(std::int32_t gridCount, float size);
 
+// How many times DrawLatticeFast has built its geometry, for tests that hold
+// it to rebuilding only when the lattice changes.
+std::uint64_t FastLatticeBuildCount();
+
 // The lit brightness GL gives a polygon whose eye-space normal has z
 // component `eyeNormalZ` under the context's default light 0 and light-model
 // ambient, for a vertex colour channel of 1: 0.2 + max(0, z), at most 1.
