@@ -11,6 +11,7 @@ run apt-get install -y --no-install-recommends \
   googletest libgtest-dev \
   fonts-dejavu-core locales \
   xvfb xauth x11-utils xdotool openbox strace \
+  libxfixes-dev imagemagick valgrind \
   dpkg-dev file gzip groff-base desktop-file-utils
 # A comma-decimal locale, for the number formatting tests.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
