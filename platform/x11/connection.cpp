@@ -1,8 +1,11 @@
 #include "platform/x11/connection.h"
 
 #include <X11/Xatom.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,13 +27,43 @@ int OnXError(::Display*, XErrorEvent* event) {
   return 0;
 }
 
+// "<program>: lost the connection to X display <name>\n", composed when the
+// display opens so that a signal handler can write it.
+char g_lostLine[512];
+std::size_t g_lostLineLength = 0;
+int g_connectionFd = -1;
+
 int OnXIOError(::Display*) {
-  const char* name = std::getenv("DISPLAY");
-  std::fprintf(stderr, "%s: lost the connection to X display %s\n", ProgramName(),
-               name != nullptr ? name : "");
   // Xlib must not be touched again, and exit handlers of the GL driver would.
   std::fflush(stderr);
+  const ssize_t ignored = write(STDERR_FILENO, g_lostLine, g_lostLineLength);
+  (void)ignored;
   _exit(1);
+}
+
+// The GL driver talks to the server through its own replies and, unlike Xlib,
+// does not check them all: when the server dies during its set-up it can
+// dereference a missing reply. A fault while the server's end of the socket
+// is closed is that loss, and ends the program as Xlib's loss does; any other
+// fault goes back to the handler there was before (the default one, or a
+// sanitizer's), which the faulting instruction meets again on return.
+struct sigaction g_previousSegv;
+struct sigaction g_previousBus;
+
+void OnFault(int signal) {
+  pollfd fd{g_connectionFd, POLLIN, 0};
+  if (g_connectionFd >= 0 && poll(&fd, 1, 0) == 1 && (fd.revents & (POLLHUP | POLLERR))) {
+    OnXIOError(nullptr);
+  }
+  sigaction(signal, signal == SIGSEGV ? &g_previousSegv : &g_previousBus, nullptr);
+}
+
+void InstallFaultHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnFault;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGSEGV, &action, &g_previousSegv);
+  sigaction(SIGBUS, &action, &g_previousBus);
 }
 
 }  // namespace
@@ -45,6 +78,13 @@ Connection& X() {
     if (name == nullptr || *name == '\0') Fatal("cannot open the X display: DISPLAY is not set");
     Fatal(std::string("cannot open X display \"") + name + "\"");
   }
+  const char* name = std::getenv("DISPLAY");
+  const int length = std::snprintf(g_lostLine, sizeof g_lostLine,
+                                   "%s: lost the connection to X display %s\n", ProgramName(),
+                                   name != nullptr ? name : "");
+  g_lostLineLength = std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof g_lostLine - 1);
+  g_connectionFd = ConnectionNumber(d);
+  InstallFaultHandlers();
   Connection& c = g_connection;
   c.display = d;
   c.screen = DefaultScreen(d);
@@ -66,6 +106,7 @@ bool XConnected() { return g_connection.display != nullptr; }
 
 void XDisconnect() {
   if (g_connection.display == nullptr) return;
+  g_connectionFd = -1;
   XCloseDisplay(g_connection.display);
   g_connection = Connection{};
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/trace.h"
@@ -40,6 +41,13 @@ constexpr const char* kNoPicture = "no-picture";
 
 std::function<void(const char*)> g_trace;
 
+// Says why there is no picture, unless the reason is that the server has
+// gone: the round trip then ends the program with that news instead.
+void NoPicture(const std::string& why) {
+  XSync(X().display, False);
+  NoteOnce(kNoPicture, why);
+}
+
 void Trace(const char* call) {
   if (g_trace) g_trace(call);
 }
@@ -61,7 +69,7 @@ GLContextHandle* LiveContext(HGLRC rc) {
 bool HaveGlx() {
   int errorBase = 0, eventBase = 0;
   if (glXQueryExtension(X().display, &errorBase, &eventBase)) return true;
-  NoteOnce(kNoPicture, "no picture: the X server does not offer OpenGL (no GLX extension)");
+  NoPicture("no picture: the X server does not offer OpenGL (no GLX extension)");
   return false;
 }
 
@@ -136,9 +144,9 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
   GLXFBConfig* matches = glXChooseFBConfig(d, X().screen, attribs.data(), &count);
   if (matches == nullptr || count == 0) {
     if (matches != nullptr) XFree(matches);
-    NoteOnce(kNoPicture,
-             "no picture: the X server offers no OpenGL visual with double buffering and a "
-             "depth buffer");
+    NoPicture(
+        "no picture: the X server offers no OpenGL visual with double buffering and a "
+        "depth buffer");
     return 0;
   }
   // GLX orders the matches best first; among them prefer one whose visual has
@@ -192,7 +200,7 @@ HGLRC wglCreateContext(HDC dc) {
   DeviceContext* d = LiveDC(dc);
   if (d == nullptr) return nullptr;
   if (d->config == nullptr) {
-    NoteOnce(kNoPicture, "no picture: the window has no OpenGL pixel format");
+    NoPicture("no picture: the window has no OpenGL pixel format");
     return nullptr;
   }
   GLXContext context = nullptr;
@@ -201,7 +209,7 @@ HGLRC wglCreateContext(HDC dc) {
   });
   if (context == nullptr || error != 0) {
     if (context != nullptr) glXDestroyContext(X().display, context);
-    NoteOnce(kNoPicture, "no picture: the X server refused an OpenGL context");
+    NoPicture("no picture: the X server refused an OpenGL context");
     return nullptr;
   }
   g_contexts.push_back(std::make_unique<GLContextHandle>());
@@ -226,7 +234,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
   const int error = platform::TrapXErrors(
       [&] { made = glXMakeCurrent(display, d->window->xid(), c->context); });
   if (!made || error != 0) {
-    NoteOnce(kNoPicture, "no picture: the OpenGL context cannot draw into the window");
+    NoPicture("no picture: the OpenGL context cannot draw into the window");
     return FALSE;
   }
   if (g_current != nullptr) g_current->dc = nullptr;
