@@ -44,7 +44,13 @@ sleep 30
 echo "soak: RSS at 30 s: $(rss_kib "$app") KiB"
 next=$((start + 60))
 while [ "$(date +%s)" -lt "$end" ]; do
-  kill -0 "$app" 2>/dev/null || { echo "soak: the program died" >&2; cat "$work/stderr" >&2; exit 1; }
+  if ! kill -0 "$app" 2>/dev/null || [ "$(awk '/^State:/ {print $2}' "/proc/$app/status")" = Z ]; then
+    status=0
+    wait "$app" || status=$?
+    echo "soak: the program ended by itself, status $status" >&2
+    cat "$work/stderr" >&2
+    exit 1
+  fi
   if [ "$(date +%s)" -ge "$next" ]; then
     echo "soak: RSS at $(( ($(date +%s) - start) / 60 )) min: $(rss_kib "$app") KiB"
     next=$((next + 60))

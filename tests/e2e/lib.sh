@@ -9,6 +9,14 @@ APP_WIN=""
 SCREEN_W=1280
 SCREEN_H=1024
 
+# Forgets a process once it has been waited for, so that the clean-up never
+# signals a number the system may have given to someone else since.
+forget_pid() {
+  local keep=() pid
+  for pid in "${E2E_PIDS[@]}"; do [ "$pid" = "$1" ] || keep+=("$pid"); done
+  E2E_PIDS=("${keep[@]}")
+}
+
 e2e_cleanup() {
   local pid
   for pid in "${E2E_PIDS[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
@@ -55,6 +63,7 @@ start_x() {
 stop_x() {
   kill "$XVFB_PID" 2>/dev/null || true
   wait "$XVFB_PID" 2>/dev/null || true
+  forget_pid "$XVFB_PID"
   XVFB_PID=""
 }
 
@@ -109,6 +118,7 @@ wait_app() {
   done
   APP_STATUS=0
   wait "$APP_PID" || APP_STATUS=$?
+  forget_pid "$APP_PID"
   APP_EXIT_MS=$(( ($(date +%s%N) - start) / 1000000 ))
 }
 
