@@ -48,6 +48,9 @@ struct Corner {
 constexpr int kPolygonsPerCube = 3;
 constexpr int kCornersPerPolygon = 6;
 constexpr int kTrianglesPerPolygon = kCornersPerPolygon - 2;
+// Polygons in each draw call: 2304 (9216 triangles) splits the default
+// lattice's 27783 into 13 slices.
+constexpr std::size_t kPolygonsPerDraw = 2304;
 
 constexpr Corner kCorners[kPolygonsPerCube][kCornersPerPolygon] = {
     {{0, 1, 1, 0, 1, 1}, {1, 1, 1, 0, 1, 0}, {1, 0, 1, 0, 1, 0},
@@ -101,6 +104,14 @@ void Build(Geometry& g, std::int32_t gridCount, float size) {
   g.normals.clear();
   g.translations.clear();
   g.indices.clear();
+  // Reserved exactly: growing by doubling would hold up to twice the memory.
+  const std::int32_t n = LatticeHalfExtent(gridCount);
+  const std::size_t side = n < 0 ? 0 : static_cast<std::size_t>(2 * n + 1);
+  const std::size_t polygons = side * side * side * kPolygonsPerCube;
+  g.positions.reserve(polygons * kCornersPerPolygon * 3);
+  g.normals.reserve(polygons * 3);
+  g.translations.reserve(polygons / kPolygonsPerCube * 3);
+  g.indices.reserve(polygons * kTrianglesPerPolygon * 3);
   const float s = size;
   const double half = s / 2.0;
   ForEachLatticePosition(gridCount, [&](float x, float y, float z) {
@@ -237,8 +248,20 @@ void DrawLatticeFast(std::int32_t gridCount, float size) {
   glVertexPointer(3, GL_FLOAT, 0, g.positions.data());
   glColorPointer(3, GL_FLOAT, 0, g.colours.data());
   if (lighting) glDisable(GL_LIGHTING);
-  glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(g.positions.size() / 3 - 1),
-                      static_cast<GLsizei>(g.indices.size()), GL_UNSIGNED_INT, g.indices.data());
+  // Drawn in slices with a flush between them: llvmpipe bins a whole
+  // unflushed frame into one scene before rasterising any of it, so one draw
+  // of everything leaves its rasteriser threads idle while it bins and
+  // allocates (and frees) tens of megabytes of bins every frame. Flushed
+  // slices are rasterised while the next is binned, in the same order.
+  const std::size_t polygons = g.normals.size() / 3;
+  for (std::size_t first = 0; first < polygons; first += kPolygonsPerDraw) {
+    const std::size_t end = std::min(polygons, first + kPolygonsPerDraw);
+    if (first != 0) glFlush();
+    glDrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(first * kCornersPerPolygon),
+                        static_cast<GLuint>(end * kCornersPerPolygon - 1),
+                        static_cast<GLsizei>((end - first) * kTrianglesPerPolygon * 3),
+                        GL_UNSIGNED_INT, &g.indices[first * kTrianglesPerPolygon * 3]);
+  }
   if (lighting) glEnable(GL_LIGHTING);
   glPopClientAttrib();
 

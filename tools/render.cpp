@@ -2,6 +2,7 @@
 // through the program's own form, handlers and paint path, and writes the
 // last frame to a file. Needs an X display, like the program.
 #include <GL/gl.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <chrono>
@@ -120,7 +121,14 @@ bool WritePpm(const std::string& path, int width, int height, const std::vector<
 }  // namespace
 
 int main(int argc, char** argv) {
+  using Clock = std::chrono::steady_clock;
+  const auto started = Clock::now();
   const Options o = Parse(argc, argv);
+  // Chosen before the window is shown, so that even the exposure's paint
+  // uses the requested renderer.
+  latticePath = o.path == "reference" ? LatticePath::kReference
+                : o.path == "none"    ? LatticePath::kNone
+                                      : LatticePath::kFast;
 
   Application->Initialize();
   Application->CreateForm(Form1);
@@ -152,18 +160,15 @@ int main(int argc, char** argv) {
   key = 'L';
   if (!o.light) Form1->FormKeyDown(nullptr, key, 0);
   Form1->FormResize(nullptr);
-  latticePath = o.path == "reference" ? LatticePath::kReference
-                : o.path == "none"    ? LatticePath::kNone
-                                      : LatticePath::kFast;
 
-  using Clock = std::chrono::steady_clock;
-  double firstMs = 0, restMs = 0;
+  double firstMs = 0, restMs = 0, startupMs = 0;
   for (long i = 0; i < o.frames; ++i) {
     const auto start = Clock::now();
     Form1->FormPaint(nullptr);
     glFinish();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     (i == 0 ? firstMs : restMs) += ms;
+    if (i == 0) startupMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
   }
   const double perFrame = o.frames > 1 ? restMs / static_cast<double>(o.frames - 1) : firstMs;
 
@@ -180,9 +185,12 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
   std::printf(
-      "{\"width\": %d, \"height\": %d, \"frames\": %ld, \"ms_per_frame\": %.3f, \"path\": \"%s\"}\n",
-      o.width, o.height, o.frames, perFrame, o.path.c_str());
+      "{\"width\": %d, \"height\": %d, \"frames\": %ld, \"ms_per_frame\": %.3f, \"path\": \"%s\", "
+      "\"first_frame_ms\": %.1f, \"max_rss_kb\": %ld}\n",
+      o.width, o.height, o.frames, perFrame, o.path.c_str(), startupMs, usage.ru_maxrss);
   Application->Shutdown();
   return status;
 }
