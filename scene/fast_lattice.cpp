@@ -1,3 +1,5 @@
+// Buffer objects (OpenGL 1.5) are declared by GL's own extension header.
+#define GL_GLEXT_PROTOTYPES 1
 #include "scene/fast_lattice.h"
 
 #include <GL/gl.h>
@@ -5,9 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "platform/platform.h"
 #include "scene/lattice.h"
 #include "scene/view_state.h"
 
@@ -51,6 +55,7 @@ constexpr int kTrianglesPerPolygon = kCornersPerPolygon - 2;
 // Polygons in each draw call: 2304 (9216 triangles) splits the default
 // lattice's 27783 into 13 slices.
 constexpr std::size_t kPolygonsPerDraw = 2304;
+static_assert(kPolygonsPerDraw * kCornersPerPolygon <= 65536, "slice indices are 16-bit");
 
 constexpr Corner kCorners[kPolygonsPerCube][kCornersPerPolygon] = {
     {{0, 1, 1, 0, 1, 1}, {1, 1, 1, 0, 1, 0}, {1, 0, 1, 0, 1, 0},
@@ -78,11 +83,16 @@ struct Geometry {
   bool built = false;
   std::int32_t gridCount = 0;
   std::uint32_t sizeBits = 0;  // the edge's bit pattern, so that a NaN edge compares equal
-  std::vector<float> positions;    // 3 a vertex, 6 vertices a polygon, in drawing order
-  std::vector<float> colours;      // 3 a vertex, as drawn
-  std::vector<GLuint> indices;     // 3 a triangle, 4 triangles a polygon
+  std::size_t polygons = 0;
   std::vector<float> normals;      // 3 a polygon, as DrawCube gives them
   std::vector<float> translations; // 3 a cube, as DrawCube translates by
+  // GL's buffers: positions and colours (3 floats a vertex, 6 vertices a
+  // polygon, in drawing order; the colours written straight into GL's store
+  // each time they change), and the triangles of
+  // one slice of polygons (3 indices a triangle, from the slice's first
+  // vertex), the same for every slice. They belong to `context`.
+  HGLRC context = nullptr;
+  GLuint positionBuffer = 0, colourBuffer = 0, indexBuffer = 0;
   // What the colours were last computed for, so an unchanged view costs
   // nothing: lit or not, and the model-view matrix when lit.
   bool coloursValid = false;
@@ -100,18 +110,24 @@ std::uint32_t Bits(float f) {
 }
 
 void Build(Geometry& g, std::int32_t gridCount, float size) {
-  g.positions.clear();
+  const HGLRC context = wglGetCurrentContext();
+  if (g.context != context || !glIsBuffer(g.positionBuffer)) {
+    // Names from another (destroyed) context mean nothing in this one.
+    g.context = context;
+    glGenBuffers(1, &g.positionBuffer);
+    glGenBuffers(1, &g.colourBuffer);
+    glGenBuffers(1, &g.indexBuffer);
+  }
   g.normals.clear();
   g.translations.clear();
-  g.indices.clear();
   // Reserved exactly: growing by doubling would hold up to twice the memory.
   const std::int32_t n = LatticeHalfExtent(gridCount);
   const std::size_t side = n < 0 ? 0 : static_cast<std::size_t>(2 * n + 1);
   const std::size_t polygons = side * side * side * kPolygonsPerCube;
-  g.positions.reserve(polygons * kCornersPerPolygon * 3);
+  std::vector<float> positions;
+  positions.reserve(polygons * kCornersPerPolygon * 3);
   g.normals.reserve(polygons * 3);
   g.translations.reserve(polygons / kPolygonsPerCube * 3);
-  g.indices.reserve(polygons * kTrianglesPerPolygon * 3);
   const float s = size;
   const double half = s / 2.0;
   ForEachLatticePosition(gridCount, [&](float x, float y, float z) {
@@ -125,21 +141,32 @@ void Build(Geometry& g, std::int32_t gridCount, float size) {
                                           {Store(double(x) - s), y, z}};
     for (int p = 0; p < kPolygonsPerCube; ++p) {
       g.normals.insert(g.normals.end(), n[p], n[p] + 3);
-      const auto first = static_cast<GLuint>(g.positions.size() / 3);
       for (const Corner& c : kCorners[p]) {
-        g.positions.push_back(t[0] + (c.dx ? hi[0] : lo[0]));
-        g.positions.push_back(t[1] + (c.dy ? hi[1] : lo[1]));
-        g.positions.push_back(t[2] + (c.dz ? hi[2] : lo[2]));
-      }
-      // GL draws a polygon as the fan from its first corner; llvmpipe sends
-      // fan triangle k to the rasteriser as corners (k, k+1, 0), and so do we,
-      // so that even the interpolation's rounding is the same.
-      for (GLuint k = 1; k <= kTrianglesPerPolygon; ++k) {
-        g.indices.insert(g.indices.end(), {first + k, first + k + 1, first});
+        positions.push_back(t[0] + (c.dx ? hi[0] : lo[0]));
+        positions.push_back(t[1] + (c.dy ? hi[1] : lo[1]));
+        positions.push_back(t[2] + (c.dz ? hi[2] : lo[2]));
       }
     }
   });
-  g.colours.assign(g.positions.size(), 0.0f);
+  // GL draws a polygon as the fan from its first corner; llvmpipe sends fan
+  // triangle k to the rasteriser as corners (k, k+1, 0), and so do we, so
+  // that even the interpolation's rounding is the same.
+  std::vector<GLushort> indices;
+  indices.reserve(kPolygonsPerDraw * kTrianglesPerPolygon * 3);
+  for (std::size_t p = 0; p < kPolygonsPerDraw; ++p) {
+    const auto first = static_cast<GLushort>(p * kCornersPerPolygon);
+    for (GLushort k = 1; k <= kTrianglesPerPolygon; ++k) {
+      indices.insert(indices.end(), {static_cast<GLushort>(first + k),
+                                     static_cast<GLushort>(first + k + 1), first});
+    }
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, g.positionBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positions.size() * sizeof(float)),
+               positions.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indexBuffer);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
+               indices.data(), GL_STATIC_DRAW);
+  g.polygons = polygons;
   g.gridCount = gridCount;
   g.sizeBits = Bits(size);
   g.built = true;
@@ -177,7 +204,7 @@ std::array<double, 4> InverseColumn2(const GLfloat m[16]) {
   return {a[0][6], a[1][6], a[2][6], a[3][6]};
 }
 
-void LightColours(Geometry& g, const GLfloat modelView[16]) {
+void LightColours(const Geometry& g, const GLfloat modelView[16], float* out) {
   // GL lights each cube with its normal times the inverse of M T, M the
   // model-view matrix and T the cube's translation by t. That inverse is
   // T^-1 M^-1, whose row i (i < 3) is row i of M^-1 less t_i times row 3,
@@ -187,7 +214,6 @@ void LightColours(Geometry& g, const GLfloat modelView[16]) {
   const std::array<double, 4> col = InverseColumn2(modelView);
   const PolygonColours base[kPolygonsPerCube] = {BaseColours(0), BaseColours(1), BaseColours(2)};
   const std::size_t cubes = g.translations.size() / 3;
-  float* out = g.colours.data();
   for (std::size_t cube = 0; cube < cubes; ++cube) {
     const float* t = &g.translations[cube * 3];
     const double c[3] = {col[0] - t[0] * col[3], col[1] - t[1] * col[3], col[2] - t[2] * col[3]};
@@ -200,14 +226,28 @@ void LightColours(Geometry& g, const GLfloat modelView[16]) {
   }
 }
 
-void UnlitColours(Geometry& g) {
+void UnlitColours(const Geometry& g, float* out) {
   const PolygonColours base[kPolygonsPerCube] = {BaseColours(0), BaseColours(1), BaseColours(2)};
-  float* out = g.colours.data();
-  const std::size_t polygons = g.normals.size() / 3;
-  for (std::size_t i = 0; i < polygons; ++i) {
+  for (std::size_t i = 0; i < g.polygons; ++i) {
     const PolygonColours& b = base[i % kPolygonsPerCube];
     out = std::copy(b.begin(), b.end(), out);
   }
+}
+
+// Whether the current context has buffer objects (OpenGL 1.5), checked once
+// a context. Without a context nothing is drawn anyway.
+bool HasBufferObjects() {
+  static HGLRC checked = nullptr;
+  static bool has = false;
+  const HGLRC context = wglGetCurrentContext();
+  if (context != checked) {
+    checked = context;
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0, minor = 0;
+    has = version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
+          (major > 1 || (major == 1 && minor >= 5));
+  }
+  return has;
 }
 
 }  // namespace
@@ -220,24 +260,49 @@ void DrawLatticeFast(std::int32_t gridCount, float size) {
     DrawLatticeImmediate(gridCount, size);
     return;
   }
-  Geometry& g = geometry;
-  if (!g.built || g.gridCount != gridCount || g.sizeBits != Bits(size)) Build(g, gridCount, size);
-  if (g.indices.empty()) return;
-
-  if (lighting) {
-    GLfloat modelView[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
-    if (!g.coloursValid || !g.coloursLit ||
-        std::memcmp(modelView, g.coloursMatrix, sizeof modelView) != 0) {
-      LightColours(g, modelView);
-      std::memcpy(g.coloursMatrix, modelView, sizeof modelView);
-    }
-  } else if (!g.coloursValid || g.coloursLit) {
-    UnlitColours(g);
+  if (!HasBufferObjects()) {
+    DrawLatticeImmediate(gridCount, size);
+    return;
   }
-  g.coloursValid = true;
-  g.coloursLit = lighting;
+  Geometry& g = geometry;
+  // A context made after ours was destroyed may reuse its handle, but it
+  // will not know our buffers.
+  if (!g.built || g.context != wglGetCurrentContext() || !glIsBuffer(g.positionBuffer) ||
+      g.gridCount != gridCount || g.sizeBits != Bits(size)) {
+    Build(g, gridCount, size);
+  }
+  if (g.polygons == 0) return;
 
+  GLint arrayBuffer = 0, elementBuffer = 0;
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+  glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+  GLfloat modelView[16];
+  if (lighting) glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+  if (!g.coloursValid || g.coloursLit != lighting ||
+      (lighting && std::memcmp(modelView, g.coloursMatrix, sizeof modelView) != 0)) {
+    // A fresh store each time, so that GL need not wait for the draws still
+    // reading the previous frame's colours.
+    glBindBuffer(GL_ARRAY_BUFFER, g.colourBuffer);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(g.polygons * kCornersPerPolygon * 3 * sizeof(float)),
+                 nullptr, GL_STREAM_DRAW);
+    auto* out = static_cast<float*>(glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY));
+    if (out == nullptr) {
+      g.coloursValid = false;
+      glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
+      DrawLatticeImmediate(gridCount, size);
+      return;
+    }
+    if (lighting) {
+      LightColours(g, modelView, out);
+      std::memcpy(g.coloursMatrix, modelView, sizeof modelView);
+    } else {
+      UnlitColours(g, out);
+    }
+    // GL may lose a mapped store (and says so): then it is rewritten next frame.
+    g.coloursValid = glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+    g.coloursLit = lighting;
+  }
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
@@ -245,25 +310,32 @@ void DrawLatticeFast(std::int32_t gridCount, float size) {
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_INDEX_ARRAY);
   glDisableClientState(GL_EDGE_FLAG_ARRAY);
-  glVertexPointer(3, GL_FLOAT, 0, g.positions.data());
-  glColorPointer(3, GL_FLOAT, 0, g.colours.data());
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indexBuffer);
   if (lighting) glDisable(GL_LIGHTING);
   // Drawn in slices with a flush between them: llvmpipe bins a whole
   // unflushed frame into one scene before rasterising any of it, so one draw
   // of everything leaves its rasteriser threads idle while it bins and
   // allocates (and frees) tens of megabytes of bins every frame. Flushed
   // slices are rasterised while the next is binned, in the same order.
-  const std::size_t polygons = g.normals.size() / 3;
-  for (std::size_t first = 0; first < polygons; first += kPolygonsPerDraw) {
-    const std::size_t end = std::min(polygons, first + kPolygonsPerDraw);
+  for (std::size_t first = 0; first < g.polygons; first += kPolygonsPerDraw) {
+    const std::size_t end = std::min(g.polygons, first + kPolygonsPerDraw);
     if (first != 0) glFlush();
-    glDrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(first * kCornersPerPolygon),
-                        static_cast<GLuint>(end * kCornersPerPolygon - 1),
+    // Each slice's arrays start at its first vertex: the 16-bit indices
+    // count from there.
+    const auto* offset =
+        reinterpret_cast<const GLvoid*>(first * kCornersPerPolygon * 3 * sizeof(float));
+    glBindBuffer(GL_ARRAY_BUFFER, g.positionBuffer);
+    glVertexPointer(3, GL_FLOAT, 0, offset);
+    glBindBuffer(GL_ARRAY_BUFFER, g.colourBuffer);
+    glColorPointer(3, GL_FLOAT, 0, offset);
+    glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>((end - first) * kCornersPerPolygon - 1),
                         static_cast<GLsizei>((end - first) * kTrianglesPerPolygon * 3),
-                        GL_UNSIGNED_INT, &g.indices[first * kTrianglesPerPolygon * 3]);
+                        GL_UNSIGNED_SHORT, nullptr);
   }
   if (lighting) glEnable(GL_LIGHTING);
   glPopClientAttrib();
+  glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer));
 
   // Leave the current normal and colour (and, with colour material on, the
   // material) as the reference's last cube does: its third polygon's normal

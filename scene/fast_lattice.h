@@ -1,5 +1,5 @@
 // The fast lattice renderer: the reference picture of DrawLatticeImmediate,
-// sent to GL as a single indexed draw of all cubes.
+// sent to GL from buffer objects in a few large indexed draws.
 //
 // The cubes' translations are folded into the vertices, so the model-view
 // matrix is never changed. Because GL lights each cube's normals with the
@@ -28,7 +28,8 @@ void DrawLattice(std::int32_t gridCount, float size);
 // matrix and lighting state. Geometry is rebuilt only when gridCount or size
 // change; each frame recomputes the lit colours from the model-view matrix.
 // A lighting state the CPU lighting does not model (lighting on without
-// light 0 or colour material) falls back to the reference renderer.
+// light 0 or colour material), or a context older than OpenGL 1.5, falls
+// back to the reference renderer.
 void DrawLatticeFast(std::int32_t gridCount, float size);
 
 // How many times DrawLatticeFast has built its geometry, for tests that hold

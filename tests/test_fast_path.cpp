@@ -125,6 +125,7 @@ struct GlState {
   std::vector<GLboolean> capabilities, arrays;
   std::array<void*, 2> pointers;  // vertex and colour arrays
   std::array<GLint, 4> depths;    // matrix mode, model-view stack, attribute and client attribute stacks
+  std::array<GLint, 2> buffers;   // array and element array bindings
   std::array<GLfloat, 16> modelView, projection;
   std::array<GLfloat, 4> colour;
   std::array<GLfloat, 3> normal;
@@ -146,6 +147,8 @@ struct GlState {
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &s.depths[1]);
     glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &s.depths[2]);
     glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &s.depths[3]);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &s.buffers[0]);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &s.buffers[1]);
     glGetFloatv(GL_MODELVIEW_MATRIX, s.modelView.data());
     glGetFloatv(GL_PROJECTION_MATRIX, s.projection.data());
     glGetFloatv(GL_CURRENT_COLOR, s.colour.data());
@@ -158,7 +161,7 @@ struct GlState {
   // sets as the reference's last vertex leaves them.
   bool SameSettings(const GlState& o) const {
     return capabilities == o.capabilities && arrays == o.arrays && pointers == o.pointers &&
-           depths == o.depths && modelView == o.modelView && projection == o.projection;
+           depths == o.depths && buffers == o.buffers && modelView == o.modelView && projection == o.projection;
   }
   bool SameCurrent(const GlState& o) const {
     return colour == o.colour && normal == o.normal && ambient == o.ambient && diffuse == o.diffuse;
