@@ -16,6 +16,7 @@
 #include "scene/view_state.h"
 
 LatticePath latticePath = LatticePath::kFast;
+std::size_t latticePolygonsPerDraw = 2304;
 
 void DrawLattice(std::int32_t gridCount, float size) {
   switch (latticePath) {
@@ -52,10 +53,6 @@ struct Corner {
 constexpr int kPolygonsPerCube = 3;
 constexpr int kCornersPerPolygon = 6;
 constexpr int kTrianglesPerPolygon = kCornersPerPolygon - 2;
-// Polygons in each draw call: 2304 (9216 triangles) splits the default
-// lattice's 27783 into 13 slices.
-constexpr std::size_t kPolygonsPerDraw = 2304;
-static_assert(kPolygonsPerDraw * kCornersPerPolygon <= 65536, "slice indices are 16-bit");
 
 constexpr Corner kCorners[kPolygonsPerCube][kCornersPerPolygon] = {
     {{0, 1, 1, 0, 1, 1}, {1, 1, 1, 0, 1, 0}, {1, 0, 1, 0, 1, 0},
@@ -92,6 +89,8 @@ struct Geometry {
   // one slice of polygons (3 indices a triangle, from the slice's first
   // vertex), the same for every slice. They belong to `context`.
   HGLRC context = nullptr;
+  std::size_t polygonsPerDraw = 0;  // polygons the index buffer covers
+  GLenum indexType = GL_UNSIGNED_SHORT;
   GLuint positionBuffer = 0, colourBuffer = 0, indexBuffer = 0;
   // What the colours were last computed for, so an unchanged view costs
   // nothing: lit or not, and the model-view matrix when lit.
@@ -151,21 +150,33 @@ void Build(Geometry& g, std::int32_t gridCount, float size) {
   // GL draws a polygon as the fan from its first corner; llvmpipe sends fan
   // triangle k to the rasteriser as corners (k, k+1, 0), and so do we, so
   // that even the interpolation's rounding is the same.
-  std::vector<GLushort> indices;
-  indices.reserve(kPolygonsPerDraw * kTrianglesPerPolygon * 3);
-  for (std::size_t p = 0; p < kPolygonsPerDraw; ++p) {
-    const auto first = static_cast<GLushort>(p * kCornersPerPolygon);
-    for (GLushort k = 1; k <= kTrianglesPerPolygon; ++k) {
-      indices.insert(indices.end(), {static_cast<GLushort>(first + k),
-                                     static_cast<GLushort>(first + k + 1), first});
+  g.polygonsPerDraw = latticePolygonsPerDraw == 0 ? polygons
+                                                 : std::min(polygons, latticePolygonsPerDraw);
+  std::vector<GLuint> indices;
+  indices.reserve(g.polygonsPerDraw * kTrianglesPerPolygon * 3);
+  for (std::size_t p = 0; p < g.polygonsPerDraw; ++p) {
+    const auto first = static_cast<GLuint>(p * kCornersPerPolygon);
+    for (GLuint k = 1; k <= kTrianglesPerPolygon; ++k) {
+      indices.insert(indices.end(), {first + k, first + k + 1, first});
     }
+  }
+  // 16 bits an index when they fit, as they do for the default slices.
+  std::vector<GLushort> shortIndices;
+  const void* indexData = indices.data();
+  std::size_t indexBytes = indices.size() * sizeof(GLuint);
+  g.indexType = GL_UNSIGNED_INT;
+  if (g.polygonsPerDraw * kCornersPerPolygon <= 65536) {
+    shortIndices.assign(indices.begin(), indices.end());
+    indexData = shortIndices.data();
+    indexBytes = shortIndices.size() * sizeof(GLushort);
+    g.indexType = GL_UNSIGNED_SHORT;
   }
   glBindBuffer(GL_ARRAY_BUFFER, g.positionBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positions.size() * sizeof(float)),
                positions.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indexBuffer);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
-               indices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytes), indexData,
+               GL_STATIC_DRAW);
   g.polygons = polygons;
   g.gridCount = gridCount;
   g.sizeBits = Bits(size);
@@ -268,7 +279,9 @@ void DrawLatticeFast(std::int32_t gridCount, float size) {
   // A context made after ours was destroyed may reuse its handle, but it
   // will not know our buffers.
   if (!g.built || g.context != wglGetCurrentContext() || !glIsBuffer(g.positionBuffer) ||
-      g.gridCount != gridCount || g.sizeBits != Bits(size)) {
+      g.gridCount != gridCount || g.sizeBits != Bits(size) ||
+      (latticePolygonsPerDraw == 0 ? g.polygonsPerDraw < g.polygons
+                                   : g.polygonsPerDraw != std::min(g.polygons, latticePolygonsPerDraw))) {
     Build(g, gridCount, size);
   }
   if (g.polygons == 0) return;
@@ -317,11 +330,11 @@ void DrawLatticeFast(std::int32_t gridCount, float size) {
   // of everything leaves its rasteriser threads idle while it bins and
   // allocates (and frees) tens of megabytes of bins every frame. Flushed
   // slices are rasterised while the next is binned, in the same order.
-  for (std::size_t first = 0; first < g.polygons; first += kPolygonsPerDraw) {
-    const std::size_t end = std::min(g.polygons, first + kPolygonsPerDraw);
+  for (std::size_t first = 0; first < g.polygons; first += g.polygonsPerDraw) {
+    const std::size_t end = std::min(g.polygons, first + g.polygonsPerDraw);
     if (first != 0) glFlush();
-    // Each slice's arrays start at its first vertex: the 16-bit indices
-    // count from there.
+    // Each slice's arrays start at its first vertex: the indices count from
+    // there.
     const auto* offset =
         reinterpret_cast<const GLvoid*>(first * kCornersPerPolygon * 3 * sizeof(float));
     glBindBuffer(GL_ARRAY_BUFFER, g.positionBuffer);
@@ -330,7 +343,7 @@ void DrawLatticeFast(std::int32_t gridCount, float size) {
     glColorPointer(3, GL_FLOAT, 0, offset);
     glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>((end - first) * kCornersPerPolygon - 1),
                         static_cast<GLsizei>((end - first) * kTrianglesPerPolygon * 3),
-                        GL_UNSIGNED_SHORT, nullptr);
+                        g.indexType, nullptr);
   }
   if (lighting) glEnable(GL_LIGHTING);
   glPopClientAttrib();

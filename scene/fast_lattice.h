@@ -10,6 +10,7 @@
 // lighting disabled.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Which renderer FormPaint draws the lattice with.
@@ -19,6 +20,10 @@ enum class LatticePath {
   kNone,       // nothing: a baseline for measuring the rest of a frame
 };
 extern LatticePath latticePath;  // kFast unless a tool or test changes it
+
+// Polygons in each of the fast renderer's draws, with a flush between draws;
+// 0 draws them all at once. The default lattice has 27783.
+extern std::size_t latticePolygonsPerDraw;  // 2304 unless a tool changes it
 
 // Draws the lattice with the renderer latticePath names.
 void DrawLattice(std::int32_t gridCount, float size);

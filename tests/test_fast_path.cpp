@@ -16,7 +16,11 @@ namespace {
 
 class FastPathTest : public MainWindowTest {
  protected:
-  void TearDown() override { latticePath = LatticePath::kFast; }
+  void TearDown() override {
+    latticePath = LatticePath::kFast;
+    latticePolygonsPerDraw = kDefaultPolygonsPerDraw;
+  }
+  const std::size_t kDefaultPolygonsPerDraw = latticePolygonsPerDraw;
 
   // Paints one frame with `path` and reads back what the window shows.
   static std::vector<std::uint8_t> Frame(LatticePath path) {
@@ -105,6 +109,20 @@ TEST_F(FastPathTest, DrawsTheReferencePictureForEveryView) {
     if (v.depth) Press('1');
     if (!v.light) Press('L');
   }
+}
+
+TEST_F(FastPathTest, DrawsTheSamePictureWhateverItsDrawSize) {
+  Press('1');  // depth on, so that an overlap between draws would show
+  size = kSize * 4;
+  Form1->FormResize(nullptr);
+  const std::vector<std::uint8_t> reference = Frame(LatticePath::kReference);
+  // All at once (32-bit indices), a polygon a draw, a remainder, more than all.
+  for (std::size_t perDraw : {std::size_t{0}, std::size_t{1}, std::size_t{1000}, std::size_t{40000}}) {
+    SCOPED_TRACE(perDraw);
+    latticePolygonsPerDraw = perDraw;
+    EXPECT_LE(DifferingPixels(reference, Frame(LatticePath::kFast)), kTestWidth * kTestHeight / 1000);
+  }
+  Press('1');
 }
 
 TEST_F(FastPathTest, InfiniteCubesDrawWithoutCrashingAndTheLatticeComesBack) {

@@ -28,13 +28,15 @@ struct Options {
   bool light = true;
   long frames = 1;
   std::string path = "fast";  // lattice renderer: reference, fast or none
+  long polygonsPerDraw = -1;  // fast renderer's draw size; 0 all at once, -1 its default
   std::string out;
 };
 
 const char kUsage[] =
     "usage: vellumrig-render [--width N] [--height N] [--angle-y F] [--angle-x F]\n"
     "                        [--size F] [--near F] [--depth on|off] [--light on|off]\n"
-    "                        [--frames N] [--path reference|fast|none] [--out FILE.ppm]\n";
+    "                        [--frames N] [--path reference|fast|none] [--per-draw N]\n"
+    "                        [--out FILE.ppm]\n";
 
 [[noreturn]] void Usage(const std::string& problem) {
   std::fprintf(stderr, "vellumrig-render: %s\n%s", problem.c_str(), kUsage);
@@ -98,6 +100,8 @@ Options Parse(int argc, char** argv) {
       if (o.path != "reference" && o.path != "fast" && o.path != "none") {
         Usage(opt + " needs reference, fast or none");
       }
+    } else if (opt == "--per-draw") {
+      o.polygonsPerDraw = ParseInt(opt, value, 0, 100000000);
     } else if (opt == "--out") {
       o.out = value;
     } else {
@@ -129,6 +133,7 @@ int main(int argc, char** argv) {
   latticePath = o.path == "reference" ? LatticePath::kReference
                 : o.path == "none"    ? LatticePath::kNone
                                       : LatticePath::kFast;
+  if (o.polygonsPerDraw >= 0) latticePolygonsPerDraw = static_cast<std::size_t>(o.polygonsPerDraw);
 
   Application->Initialize();
   Application->CreateForm(Form1);
