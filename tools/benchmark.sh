@@ -1,0 +1,130 @@
+#!/bin/bash
+# Measures the fast lattice renderer against the immediate-mode reference on
+# the machine's OpenGL (llvmpipe without a GPU), on a private 1920x1080 Xvfb
+# display:
+#   - frame time of both renderers, run alternately in several rounds at
+#     1920x1080 and at 400x420, with medians and the fast/reference ratio;
+#     beside them the floor: the same triangles in one draw with fixed
+#     colours and lighting off, nothing computed a frame;
+#   - peak resident memory of the render tool at 1920x1080 drawing the
+#     lattice fast, against the same tool not drawing the lattice at all;
+#   - time to the first frame: the render tool's, from main() to its first
+#     requested frame finished, per renderer; and the real program's, from
+#     launch until its full-screen window is mapped and carries the title
+#     its first status tick sets.
+# It builds nothing. Usage: tools/benchmark.sh [BUILD_DIR] (default: build).
+# ROUNDS (default 5) and FRAMES (default 20 a run) change the sampling.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-build}" && pwd)
+render=$build/vellumrig-render
+program=$build/vellumrig
+for f in "$render" "$program"; do
+  if [ ! -x "$f" ]; then
+    echo "benchmark: $f not found; build first" >&2
+    exit 1
+  fi
+done
+
+if [ -z "${VELLUMRIG_BENCHMARK_DISPLAY:-}" ]; then
+  exec "$root/tests/with-xvfb.sh" -s 1920x1080x24 \
+    env VELLUMRIG_BENCHMARK_DISPLAY=1 bash "$0" "$build"
+fi
+
+rounds=${ROUNDS:-5}
+frames=${FRAMES:-20}
+
+# The number after "name": in a JSON line from the render tool.
+field() { sed -n "s/.*\"$1\": \([0-9.]*\).*/\1/p"; }
+median() {
+  sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2];
+                                      else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+echo "OpenGL: $(LIBGL_DEBUG=quiet glxinfo -B 2>/dev/null | sed -n 's/^OpenGL renderer string: //p' || true)"
+echo "cores: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+
+echo "== Frame time, ms (${rounds} rounds x ${frames} frames, alternating)"
+for wh in 1920x1080 400x420; do
+  w=${wh%x*}
+  h=${wh#*x}
+  for kind in reference fast floor; do : >"/tmp/vellumrig-bench-$$-$kind"; done
+  for ((r = 1; r <= rounds; r++)); do
+    line="  ${wh} round ${r}:"
+    for kind in reference fast floor; do
+      case $kind in
+        floor) args=(--path fast --per-draw 0 --light off) ;;
+        *) args=(--path "$kind") ;;
+      esac
+      # The tool leaves its first frame out of the average: frames + 1.
+      ms=$("$render" --width "$w" --height "$h" --frames $((frames + 1)) "${args[@]}" |
+        field ms_per_frame)
+      echo "$ms" >>"/tmp/vellumrig-bench-$$-$kind"
+      line="$line $kind $ms"
+    done
+    echo "$line"
+  done
+  ref=$(median <"/tmp/vellumrig-bench-$$-reference")
+  fast=$(median <"/tmp/vellumrig-bench-$$-fast")
+  floor=$(median <"/tmp/vellumrig-bench-$$-floor")
+  for kind in reference fast floor; do rm -f "/tmp/vellumrig-bench-$$-$kind"; done
+  echo "  ${wh} median: reference ${ref}, fast ${fast}, floor ${floor}"
+  echo "  ${wh} fast/reference $(ratio "$fast" "$ref") (reference takes $(ratio "$ref" "$fast") x as long)," \
+    "floor/reference $(ratio "$floor" "$ref"), fast/floor $(ratio "$fast" "$floor")"
+done
+blank=$("$render" --width 1920 --height 1080 --frames $((frames + 1)) --path none | field ms_per_frame)
+echo "  1920x1080 clear and swap only (lattice not drawn): ${blank}"
+echo
+
+echo "== Peak resident memory of the render tool at 1920x1080, MB"
+rss() { "$render" --width 1920 --height 1080 --frames 10 --path "$1" | field max_rss_kb; }
+none_kb=$(rss none)
+fast_kb=$(rss fast)
+ref_kb=$(rss reference)
+mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+echo "  lattice not drawn $(mb "$none_kb"), fast $(mb "$fast_kb") (+$(mb $((fast_kb - none_kb)))), " \
+  "reference $(mb "$ref_kb") (+$(mb $((ref_kb - none_kb))))"
+echo
+
+echo "== Time to first frame, ms"
+for path in reference fast; do
+  : >"/tmp/vellumrig-bench-$$-first"
+  for ((r = 1; r <= 3; r++)); do
+    "$render" --width 1920 --height 1080 --path "$path" | field first_frame_ms \
+      >>"/tmp/vellumrig-bench-$$-first"
+  done
+  echo "  render tool at 1920x1080, main() to first frame finished, ${path}:" \
+    "$(median <"/tmp/vellumrig-bench-$$-first") (median of 3)"
+done
+rm -f "/tmp/vellumrig-bench-$$-first"
+
+# The real program: launch to its window mapped and titled by the first
+# status tick (which sets "... | size = ..."), polled every 10 ms.
+: >"/tmp/vellumrig-bench-$$-start"
+for ((r = 1; r <= 3; r++)); do
+  start=$(date +%s%N)
+  "$program" &
+  pid=$!
+  shown=""
+  for ((i = 0; i < 1000; i++)); do
+    id=$(xdotool search --name 'size = ' 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+      shown=$(date +%s%N)
+      break
+    fi
+    sleep 0.01
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  if [ -z "$shown" ]; then
+    echo "  vellumrig: the window did not appear within 10 s" >&2
+    exit 1
+  fi
+  echo $(((shown - start) / 1000000)) >>"/tmp/vellumrig-bench-$$-start"
+done
+echo "  vellumrig (fast renderer), launch to window mapped and titled:" \
+  "$(median <"/tmp/vellumrig-bench-$$-start") (median of 3)"
+rm -f "/tmp/vellumrig-bench-$$-start"
