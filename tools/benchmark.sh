@@ -43,7 +43,9 @@ median() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-echo "OpenGL: $(LIBGL_DEBUG=quiet glxinfo -B 2>/dev/null | sed -n 's/^OpenGL renderer string: //p' || true)"
+if command -v glxinfo >/dev/null; then
+  echo "OpenGL: $(glxinfo -B 2>/dev/null | sed -n 's/^OpenGL renderer string: //p')"
+fi
 echo "cores: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 
