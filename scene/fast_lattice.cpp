@@ -83,11 +83,11 @@ struct Geometry {
   std::size_t polygons = 0;
   std::vector<float> normals;      // 3 a polygon, as DrawCube gives them
   std::vector<float> translations; // 3 a cube, as DrawCube translates by
-  // GL's buffers: positions and colours (3 floats a vertex, 6 vertices a
-  // polygon, in drawing order; the colours written straight into GL's store
-  // each time they change), and the triangles of
-  // one slice of polygons (3 indices a triangle, from the slice's first
-  // vertex), the same for every slice. They belong to `context`.
+  // GL's buffers, which belong to `context`: positions and colours (3
+  // floats a vertex, 6 vertices a polygon, in drawing order; the colours are
+  // written straight into GL's store when they change), and the triangles of
+  // one slice of polygons (3 indices a triangle, counted from the slice's
+  // first vertex), the same for every slice.
   HGLRC context = nullptr;
   std::size_t polygonsPerDraw = 0;  // polygons the index buffer covers
   GLenum indexType = GL_UNSIGNED_SHORT;
@@ -123,8 +123,19 @@ void Build(Geometry& g, std::int32_t gridCount, float size) {
   const std::int32_t n = LatticeHalfExtent(gridCount);
   const std::size_t side = n < 0 ? 0 : static_cast<std::size_t>(2 * n + 1);
   const std::size_t polygons = side * side * side * kPolygonsPerCube;
-  std::vector<float> positions;
-  positions.reserve(polygons * kCornersPerPolygon * 3);
+  // Positions are written straight into GL's store, or through a copy if GL
+  // cannot map it.
+  const std::size_t positionFloats = polygons * kCornersPerPolygon * 3;
+  glBindBuffer(GL_ARRAY_BUFFER, g.positionBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positionFloats * sizeof(float)), nullptr,
+               GL_STATIC_DRAW);
+  auto* position = positionFloats == 0 ? nullptr
+                                       : static_cast<float*>(glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY));
+  std::vector<float> unmapped;
+  if (position == nullptr) {
+    unmapped.resize(positionFloats);
+    position = unmapped.data();
+  }
   g.normals.reserve(polygons * 3);
   g.translations.reserve(polygons / kPolygonsPerCube * 3);
   const float s = size;
@@ -141,9 +152,9 @@ void Build(Geometry& g, std::int32_t gridCount, float size) {
     for (int p = 0; p < kPolygonsPerCube; ++p) {
       g.normals.insert(g.normals.end(), n[p], n[p] + 3);
       for (const Corner& c : kCorners[p]) {
-        positions.push_back(t[0] + (c.dx ? hi[0] : lo[0]));
-        positions.push_back(t[1] + (c.dy ? hi[1] : lo[1]));
-        positions.push_back(t[2] + (c.dz ? hi[2] : lo[2]));
+        *position++ = t[0] + (c.dx ? hi[0] : lo[0]);
+        *position++ = t[1] + (c.dy ? hi[1] : lo[1]);
+        *position++ = t[2] + (c.dz ? hi[2] : lo[2]);
       }
     }
   });
@@ -171,16 +182,21 @@ void Build(Geometry& g, std::int32_t gridCount, float size) {
     indexBytes = shortIndices.size() * sizeof(GLushort);
     g.indexType = GL_UNSIGNED_SHORT;
   }
-  glBindBuffer(GL_ARRAY_BUFFER, g.positionBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positions.size() * sizeof(float)),
-               positions.data(), GL_STATIC_DRAW);
+  // A store GL lost while mapped is rebuilt on the next frame.
+  bool stored = true;
+  if (!unmapped.empty()) {
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(positionFloats * sizeof(float)),
+                    unmapped.data());
+  } else if (positionFloats != 0) {
+    stored = glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+  }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indexBuffer);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytes), indexData,
                GL_STATIC_DRAW);
   g.polygons = polygons;
   g.gridCount = gridCount;
   g.sizeBits = Bits(size);
-  g.built = true;
+  g.built = stored;
   g.coloursValid = false;
   ++buildCount;
 }
@@ -275,6 +291,10 @@ void DrawLatticeFast(std::int32_t gridCount, float size) {
     DrawLatticeImmediate(gridCount, size);
     return;
   }
+  // Put back when done: building and drawing bind our buffers.
+  GLint arrayBuffer = 0, elementBuffer = 0;
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+  glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
   Geometry& g = geometry;
   // A context made after ours was destroyed may reuse its handle, but it
   // will not know our buffers.
@@ -284,11 +304,12 @@ void DrawLatticeFast(std::int32_t gridCount, float size) {
                                    : g.polygonsPerDraw != std::min(g.polygons, latticePolygonsPerDraw))) {
     Build(g, gridCount, size);
   }
-  if (g.polygons == 0) return;
+  if (g.polygons == 0) {
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer));
+    return;
+  }
 
-  GLint arrayBuffer = 0, elementBuffer = 0;
-  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
-  glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
   GLfloat modelView[16];
   if (lighting) glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
   if (!g.coloursValid || g.coloursLit != lighting ||
@@ -303,6 +324,7 @@ void DrawLatticeFast(std::int32_t gridCount, float size) {
     if (out == nullptr) {
       g.coloursValid = false;
       glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer));
       DrawLatticeImmediate(gridCount, size);
       return;
     }

@@ -196,6 +196,9 @@ TEST_F(FastPathTest, LeavesTheGlStateAsTheReferenceDoes) {
     }
     if (m.depth) Press('1');
     if (!m.light) Press('L');
+    // A new size for each mode, so that the fast frame also builds its geometry.
+    size = Store(double(size) * 2);
+    Form1->FormResize(nullptr);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // unrelated state, to see nothing else moves
     const GlState before = GlState::Read();
     Frame(LatticePath::kReference);
@@ -203,8 +206,10 @@ TEST_F(FastPathTest, LeavesTheGlStateAsTheReferenceDoes) {
     // Something the fast frame must overwrite, as the reference does.
     glColor4f(0.25f, 0.5f, 0.75f, 0.5f);
     glNormal3f(7, 8, 9);
+    const std::uint64_t builds = FastLatticeBuildCount();
     Frame(LatticePath::kFast);
     const GlState fast = GlState::Read();
+    EXPECT_EQ(FastLatticeBuildCount(), builds + 1);
     EXPECT_TRUE(fast.SameSettings(before));
     EXPECT_TRUE(fast.SameCurrent(reference));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
