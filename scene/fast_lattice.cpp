@@ -91,7 +91,12 @@ struct Geometry {
   HGLRC context = nullptr;
   std::size_t polygonsPerDraw = 0;  // polygons the index buffer covers
   GLenum indexType = GL_UNSIGNED_SHORT;
-  GLuint positionBuffer = 0, colourBuffer = 0, indexBuffer = 0;
+  GLuint positionBuffer = 0, indexBuffer = 0;
+  // Colours alternate between two buffers, so that writing one never waits
+  // for draws still reading the other, nor allocates a new store each frame.
+  GLuint colourBuffers[2] = {};
+  int colourBuffer = 0;  // the one holding the current colours
+  std::size_t colourStore = 0;  // floats each colour buffer has room for
   // What the colours were last computed for, so an unchanged view costs
   // nothing: lit or not, and the model-view matrix when lit.
   bool coloursValid = false;
@@ -114,7 +119,7 @@ void Build(Geometry& g, std::int32_t gridCount, float size) {
     // Names from another (destroyed) context mean nothing in this one.
     g.context = context;
     glGenBuffers(1, &g.positionBuffer);
-    glGenBuffers(1, &g.colourBuffer);
+    glGenBuffers(2, g.colourBuffers);
     glGenBuffers(1, &g.indexBuffer);
   }
   g.normals.clear();
@@ -198,6 +203,7 @@ void Build(Geometry& g, std::int32_t gridCount, float size) {
   g.sizeBits = Bits(size);
   g.built = stored;
   g.coloursValid = false;
+  g.colourStore = 0;
   ++buildCount;
 }
 
@@ -314,12 +320,17 @@ void DrawLatticeFast(std::int32_t gridCount, float size) {
   if (lighting) glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
   if (!g.coloursValid || g.coloursLit != lighting ||
       (lighting && std::memcmp(modelView, g.coloursMatrix, sizeof modelView) != 0)) {
-    // A fresh store each time, so that GL need not wait for the draws still
-    // reading the previous frame's colours.
-    glBindBuffer(GL_ARRAY_BUFFER, g.colourBuffer);
-    glBufferData(GL_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(g.polygons * kCornersPerPolygon * 3 * sizeof(float)),
-                 nullptr, GL_STREAM_DRAW);
+    const std::size_t floats = g.polygons * kCornersPerPolygon * 3;
+    if (g.colourStore != floats) {
+      for (GLuint buffer : g.colourBuffers) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(floats * sizeof(float)), nullptr,
+                     GL_DYNAMIC_DRAW);
+      }
+      g.colourStore = floats;
+    }
+    g.colourBuffer = 1 - g.colourBuffer;
+    glBindBuffer(GL_ARRAY_BUFFER, g.colourBuffers[g.colourBuffer]);
     auto* out = static_cast<float*>(glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY));
     if (out == nullptr) {
       g.coloursValid = false;
@@ -361,7 +372,7 @@ void DrawLatticeFast(std::int32_t gridCount, float size) {
         reinterpret_cast<const GLvoid*>(first * kCornersPerPolygon * 3 * sizeof(float));
     glBindBuffer(GL_ARRAY_BUFFER, g.positionBuffer);
     glVertexPointer(3, GL_FLOAT, 0, offset);
-    glBindBuffer(GL_ARRAY_BUFFER, g.colourBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, g.colourBuffers[g.colourBuffer]);
     glColorPointer(3, GL_FLOAT, 0, offset);
     glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>((end - first) * kCornersPerPolygon - 1),
                         static_cast<GLsizei>((end - first) * kTrianglesPerPolygon * 3),
