@@ -91,12 +91,11 @@ struct Geometry {
   HGLRC context = nullptr;
   std::size_t polygonsPerDraw = 0;  // polygons the index buffer covers
   GLenum indexType = GL_UNSIGNED_SHORT;
-  GLuint positionBuffer = 0, indexBuffer = 0;
-  // Colours alternate between two buffers, so that writing one never waits
-  // for draws still reading the other, nor allocates a new store each frame.
-  GLuint colourBuffers[2] = {};
-  int colourBuffer = 0;  // the one holding the current colours
-  std::size_t colourStore = 0;  // floats each colour buffer has room for
+  // The colour store is kept and rewritten in place: a fresh store each
+  // frame costs page faults, and once a frame has been swapped no draw reads
+  // the old colours any more, so mapping does not wait.
+  GLuint positionBuffer = 0, colourBuffer = 0, indexBuffer = 0;
+  std::size_t colourStore = 0;  // floats the colour buffer has room for
   // What the colours were last computed for, so an unchanged view costs
   // nothing: lit or not, and the model-view matrix when lit.
   bool coloursValid = false;
@@ -119,7 +118,7 @@ void Build(Geometry& g, std::int32_t gridCount, float size) {
     // Names from another (destroyed) context mean nothing in this one.
     g.context = context;
     glGenBuffers(1, &g.positionBuffer);
-    glGenBuffers(2, g.colourBuffers);
+    glGenBuffers(1, &g.colourBuffer);
     glGenBuffers(1, &g.indexBuffer);
   }
   g.normals.clear();
@@ -321,16 +320,12 @@ void DrawLatticeFast(std::int32_t gridCount, float size) {
   if (!g.coloursValid || g.coloursLit != lighting ||
       (lighting && std::memcmp(modelView, g.coloursMatrix, sizeof modelView) != 0)) {
     const std::size_t floats = g.polygons * kCornersPerPolygon * 3;
+    glBindBuffer(GL_ARRAY_BUFFER, g.colourBuffer);
     if (g.colourStore != floats) {
-      for (GLuint buffer : g.colourBuffers) {
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(floats * sizeof(float)), nullptr,
-                     GL_DYNAMIC_DRAW);
-      }
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(floats * sizeof(float)), nullptr,
+                   GL_DYNAMIC_DRAW);
       g.colourStore = floats;
     }
-    g.colourBuffer = 1 - g.colourBuffer;
-    glBindBuffer(GL_ARRAY_BUFFER, g.colourBuffers[g.colourBuffer]);
     auto* out = static_cast<float*>(glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY));
     if (out == nullptr) {
       g.coloursValid = false;
@@ -372,7 +367,7 @@ void DrawLatticeFast(std::int32_t gridCount, float size) {
         reinterpret_cast<const GLvoid*>(first * kCornersPerPolygon * 3 * sizeof(float));
     glBindBuffer(GL_ARRAY_BUFFER, g.positionBuffer);
     glVertexPointer(3, GL_FLOAT, 0, offset);
-    glBindBuffer(GL_ARRAY_BUFFER, g.colourBuffers[g.colourBuffer]);
+    glBindBuffer(GL_ARRAY_BUFFER, g.colourBuffer);
     glColorPointer(3, GL_FLOAT, 0, offset);
     glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>((end - first) * kCornersPerPolygon - 1),
                         static_cast<GLsizei>((end - first) * kTrianglesPerPolygon * 3),

@@ -81,8 +81,12 @@ blank=$("$render" --width 1920 --height 1080 --frames $((frames + 1)) --path non
 echo "  1920x1080 clear and swap only (lattice not drawn): ${blank}"
 echo
 
-echo "== Peak resident memory of the render tool at 1920x1080, MB"
-rss() { "$render" --width 1920 --height 1080 --frames 10 --path "$1" | field max_rss_kb; }
+echo "== Peak resident memory of the render tool at 1920x1080, MB (median of 3 runs of 10 frames)"
+rss() {
+  for ((r = 1; r <= 3; r++)); do
+    "$render" --width 1920 --height 1080 --frames 10 --path "$1" | field max_rss_kb
+  done | median
+}
 none_kb=$(rss none)
 fast_kb=$(rss fast)
 ref_kb=$(rss reference)
