@@ -16,9 +16,9 @@ class TForm1 : public TForm {
   TTimer* Timer2 = nullptr;          // animation step, every 12 ms at start
   HGLRC RC = nullptr;
   HDC DC = nullptr;
-  std::int32_t frameTick = 0;   // ms
+  std::int32_t frameTick = 0;  // ms
   std::int32_t frameCount = 0;
-  std::int32_t fpsStart = 0;    // ms
+  std::int32_t fpsStart = 0;  // ms
   float fps = 0;
 
   void FormCreate(TObject* Sender);

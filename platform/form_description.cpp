@@ -54,7 +54,8 @@ DescriptionProperty ParseProperty(const std::string& text, int line) {
       }
       p.value += raw[i];
     }
-    if (i >= raw.size() || i + 1 != raw.size()) Fail(line, "unterminated or trailing text after string");
+    if (i >= raw.size() || i + 1 != raw.size())
+      Fail(line, "unterminated or trailing text after string");
   } else {
     if (raw.find_first_of(" \t\"") != std::string::npos) Fail(line, "bad value '" + raw + "'");
     p.value = raw;
@@ -140,7 +141,8 @@ void Bind(const Published& table, const DescriptionProperty& p, const std::strin
   if (p.quoted || !IsIdentifier(p.value)) Fail(p.line, "'" + p.name + "' needs a handler name");
   const Published::Handler* handler = table.FindHandler(p.value);
   if (handler == nullptr) {
-    Fail(p.line, owner + "." + p.name + " names handler '" + p.value + "', which the form does not have");
+    Fail(p.line,
+         owner + "." + p.name + " names handler '" + p.value + "', which the form does not have");
   }
   const Event* typed = std::get_if<Event>(handler);
   if (typed == nullptr) {
@@ -170,7 +172,8 @@ void ApplyTimer(TTimer& timer, const Published& table, const DescriptionNode& no
 void ApplyStatusBar(TStatusBar& bar, const DescriptionNode& node) {
   for (const DescriptionProperty& p : node.properties) {
     if (p.name == "Align") {
-      if (p.quoted || p.value != "alBottom") Fail(p.line, "a status bar can only be aligned alBottom");
+      if (p.quoted || p.value != "alBottom")
+        Fail(p.line, "a status bar can only be aligned alBottom");
     } else if (p.name == "Height") {
       bar.SetHeight(static_cast<int>(ToInteger(p, 1, 1000)));
     } else if (p.name == "Visible") {
@@ -290,8 +293,8 @@ void ApplyFormDescription(TForm& form, const char* className, const DescriptionN
       Fail(node.line, "component '" + node.name + "' has no field in the form");
     }
     if (field->className != node.className) {
-      Fail(node.line, "field '" + node.name + "' holds a " + field->className + ", not a " +
-                          node.className);
+      Fail(node.line,
+           "field '" + node.name + "' holds a " + field->className + ", not a " + node.className);
     }
     std::unique_ptr<TComponent> component;
     if (node.className == TTimer::ClassName) {

@@ -41,7 +41,7 @@ struct DescriptionProperty {
 };
 
 struct DescriptionNode {
-  std::string name;  // empty for an item
+  std::string name;       // empty for an item
   std::string className;  // empty for an item
   int line = 0;
   std::vector<DescriptionProperty> properties;

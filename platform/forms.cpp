@@ -206,9 +206,7 @@ void TApplication::Run() {
 
 void TApplication::ProcessMessages() { EventLoop::Get().ProcessMessages(); }
 
-bool TApplication::MainFormShowing() const {
-  return mainForm_ != nullptr && mainForm_->Showing();
-}
+bool TApplication::MainFormShowing() const { return mainForm_ != nullptr && mainForm_->Showing(); }
 
 std::string TApplication::Title() const {
   return title_.empty() ? std::string(program_invocation_short_name) : title_;

@@ -59,12 +59,12 @@ constexpr Word VK_OEM_PLUS = 0xBB;
 constexpr Word VK_OEM_COMMA = 0xBC;
 constexpr Word VK_OEM_MINUS = 0xBD;
 constexpr Word VK_OEM_PERIOD = 0xBE;
-constexpr Word VK_OEM_2 = 0xBF;  // /?
-constexpr Word VK_OEM_3 = 0xC0;  // `~
-constexpr Word VK_OEM_4 = 0xDB;  // [{
-constexpr Word VK_OEM_5 = 0xDC;  // \|
-constexpr Word VK_OEM_6 = 0xDD;  // ]}
-constexpr Word VK_OEM_7 = 0xDE;  // '"
+constexpr Word VK_OEM_2 = 0xBF;    // /?
+constexpr Word VK_OEM_3 = 0xC0;    // `~
+constexpr Word VK_OEM_4 = 0xDB;    // [{
+constexpr Word VK_OEM_5 = 0xDC;    // \|
+constexpr Word VK_OEM_6 = 0xDD;    // ]}
+constexpr Word VK_OEM_7 = 0xDE;    // '"
 constexpr Word VK_OEM_102 = 0xE2;  // <> on ISO keyboards
 // Keypad Enter: Enter on the main block is VK_RETURN.
 constexpr Word VK_NUMPAD_ENTER = 0xE7;
@@ -183,7 +183,9 @@ class TStatusBar : public TComponent {
 
   int PanelCount() const { return static_cast<int>(panels_.size()); }
   TStatusPanel& Panel(int index) { return *panels_.at(static_cast<std::size_t>(index)); }
-  const TStatusPanel& Panel(int index) const { return *panels_.at(static_cast<std::size_t>(index)); }
+  const TStatusPanel& Panel(int index) const {
+    return *panels_.at(static_cast<std::size_t>(index));
+  }
   TStatusPanel& AddPanel();
 
   void SetPeer(platform::StatusBarPeer* peer);
@@ -201,8 +203,8 @@ class TStatusBar : public TComponent {
 // into and handlers that events are bound to, each by name.
 class Published {
  public:
-  using Handler = std::variant<TNotifyEvent, TKeyEvent, TMouseEvent, TMouseMoveEvent,
-                               TMouseWheelUpDownEvent>;
+  using Handler =
+      std::variant<TNotifyEvent, TKeyEvent, TMouseEvent, TMouseMoveEvent, TMouseWheelUpDownEvent>;
   struct Field {
     std::string className;
     std::function<void(TComponent*)> store;
@@ -295,7 +297,7 @@ class TForm : public TComponent {
 
  private:
   std::string caption_;
-  int left_ = 0, top_ = 0;  // restored position, pixels
+  int left_ = 0, top_ = 0;                      // restored position, pixels
   int clientWidth_ = 320, clientHeight_ = 240;  // pixels
   TWindowState windowState_ = wsNormal;
   TFormBorderStyle borderStyle_ = bsSizeable;

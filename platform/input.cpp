@@ -11,11 +11,11 @@ struct KeysymRange {
 };
 
 constexpr KeysymRange kRanges[] = {
-    {0x0030, 0x0039, '0'},               // 0..9 on the main row
-    {0x0041, 0x005A, 'A'},               // A..Z
-    {0x0061, 0x007A, 'A'},               // a..z
-    {0xFFBE, 0xFFD5, VK_F1},             // F1..F24
-    {0xFFB0, 0xFFB9, VK_NUMPAD0},        // KP_0..KP_9
+    {0x0030, 0x0039, '0'},         // 0..9 on the main row
+    {0x0041, 0x005A, 'A'},         // A..Z
+    {0x0061, 0x007A, 'A'},         // a..z
+    {0xFFBE, 0xFFD5, VK_F1},       // F1..F24
+    {0xFFB0, 0xFFB9, VK_NUMPAD0},  // KP_0..KP_9
 };
 
 struct KeysymCode {
@@ -24,40 +24,68 @@ struct KeysymCode {
 };
 
 constexpr KeysymCode kSingles[] = {
-    {0xFF08, VK_BACK},     {0xFF09, VK_TAB},       {0xFE20, VK_TAB},  // ISO_Left_Tab
-    {0xFF0D, VK_RETURN},   {0xFF13, VK_PAUSE},     {0xFF14, VK_SCROLL},
-    {0xFF1B, VK_ESCAPE},   {0x0020, VK_SPACE},     {0xFF55, VK_PRIOR},
-    {0xFF56, VK_NEXT},     {0xFF57, VK_END},       {0xFF50, VK_HOME},
-    {0xFF51, VK_LEFT},     {0xFF52, VK_UP},        {0xFF53, VK_RIGHT},
-    {0xFF54, VK_DOWN},     {0xFF61, VK_PRINT},     {0xFF63, VK_INSERT},
-    {0xFFFF, VK_DELETE},   {0xFFE1, VK_SHIFT},     {0xFFE2, VK_SHIFT},
-    {0xFFE3, VK_CONTROL},  {0xFFE4, VK_CONTROL},   {0xFFE9, VK_MENU},
-    {0xFFEA, VK_MENU},     {0xFE03, VK_MENU},      // ISO_Level3_Shift (AltGr)
-    {0xFFE5, VK_CAPITAL},  {0xFFEB, VK_LWIN},      {0xFFEC, VK_RWIN},
-    {0xFF67, VK_APPS},     {0xFF7F, VK_NUMLOCK},   {0x003B, VK_OEM_1},
-    {0x003D, VK_OEM_PLUS}, {0x002C, VK_OEM_COMMA}, {0x002D, VK_OEM_MINUS},
-    {0x002E, VK_OEM_PERIOD}, {0x002F, VK_OEM_2},   {0x0060, VK_OEM_3},
-    {0x005B, VK_OEM_4},    {0x005C, VK_OEM_5},     {0x005D, VK_OEM_6},
-    {0x0027, VK_OEM_7},    {0x003C, VK_OEM_102},
+    {0xFF08, VK_BACK},
+    {0xFF09, VK_TAB},
+    {0xFE20, VK_TAB},  // ISO_Left_Tab
+    {0xFF0D, VK_RETURN},
+    {0xFF13, VK_PAUSE},
+    {0xFF14, VK_SCROLL},
+    {0xFF1B, VK_ESCAPE},
+    {0x0020, VK_SPACE},
+    {0xFF55, VK_PRIOR},
+    {0xFF56, VK_NEXT},
+    {0xFF57, VK_END},
+    {0xFF50, VK_HOME},
+    {0xFF51, VK_LEFT},
+    {0xFF52, VK_UP},
+    {0xFF53, VK_RIGHT},
+    {0xFF54, VK_DOWN},
+    {0xFF61, VK_PRINT},
+    {0xFF63, VK_INSERT},
+    {0xFFFF, VK_DELETE},
+    {0xFFE1, VK_SHIFT},
+    {0xFFE2, VK_SHIFT},
+    {0xFFE3, VK_CONTROL},
+    {0xFFE4, VK_CONTROL},
+    {0xFFE9, VK_MENU},
+    {0xFFEA, VK_MENU},
+    {0xFE03, VK_MENU},  // ISO_Level3_Shift (AltGr)
+    {0xFFE5, VK_CAPITAL},
+    {0xFFEB, VK_LWIN},
+    {0xFFEC, VK_RWIN},
+    {0xFF67, VK_APPS},
+    {0xFF7F, VK_NUMLOCK},
+    {0x003B, VK_OEM_1},
+    {0x003D, VK_OEM_PLUS},
+    {0x002C, VK_OEM_COMMA},
+    {0x002D, VK_OEM_MINUS},
+    {0x002E, VK_OEM_PERIOD},
+    {0x002F, VK_OEM_2},
+    {0x0060, VK_OEM_3},
+    {0x005B, VK_OEM_4},
+    {0x005C, VK_OEM_5},
+    {0x005D, VK_OEM_6},
+    {0x0027, VK_OEM_7},
+    {0x003C, VK_OEM_102},
     // The keypad's navigation level (Num Lock off) keeps the keypad codes.
-    {0xFF9E, VK_NUMPAD0},  // KP_Insert
-    {0xFF9C, VK_NUMPAD0 + 1},  // KP_End
-    {0xFF99, VK_NUMPAD0 + 2},  // KP_Down
-    {0xFF9B, VK_NUMPAD0 + 3},  // KP_Next
-    {0xFF96, VK_NUMPAD0 + 4},  // KP_Left
-    {0xFF9D, VK_NUMPAD0 + 5},  // KP_Begin
-    {0xFF98, VK_NUMPAD0 + 6},  // KP_Right
-    {0xFF95, VK_NUMPAD0 + 7},  // KP_Home
-    {0xFF97, VK_NUMPAD0 + 8},  // KP_Up
-    {0xFF9A, VK_NUMPAD0 + 9},  // KP_Prior
-    {0xFF9F, VK_DECIMAL},      // KP_Delete
-    {0xFFAE, VK_DECIMAL},      // KP_Decimal
-    {0xFFAC, VK_SEPARATOR},    // KP_Separator
-    {0xFFAA, VK_MULTIPLY},     // KP_Multiply
-    {0xFFAB, VK_ADD},          // KP_Add
-    {0xFFAD, VK_SUBTRACT},     // KP_Subtract
-    {0xFFAF, VK_DIVIDE},       // KP_Divide
-    {0xFF8D, VK_NUMPAD_ENTER}, // KP_Enter
+    {0xFF9E, VK_NUMPAD0},       // KP_Insert
+    {0xFF9C, VK_NUMPAD0 + 1},   // KP_End
+    {0xFF99, VK_NUMPAD0 + 2},   // KP_Down
+    {0xFF9B, VK_NUMPAD0 + 3},   // KP_Next
+    {0xFF96, VK_NUMPAD0 + 4},   // KP_Left
+    {0xFF9D, VK_NUMPAD0 + 5},   // KP_Begin
+    {0xFF98, VK_NUMPAD0 + 6},   // KP_Right
+    {0xFF95, VK_NUMPAD0 + 7},   // KP_Home
+    {0xFF97, VK_NUMPAD0 + 8},   // KP_Up
+    {0xFF9A, VK_NUMPAD0 + 9},   // KP_Prior
+    {0xFF9F, VK_DECIMAL},       // KP_Delete
+    {0xFFAE, VK_DECIMAL},       // KP_Decimal
+    {0xFFAC, VK_SEPARATOR},     // KP_Separator
+    {0xFFAA, VK_MULTIPLY},      // KP_Multiply
+    {0xFFAB, VK_ADD},           // KP_Add
+    {0xFFAD, VK_SUBTRACT},      // KP_Subtract
+    {0xFFAF, VK_DIVIDE},        // KP_Divide
+    {0xFF8D, VK_NUMPAD_ENTER},  // KP_Enter
 };
 
 }  // namespace

@@ -49,7 +49,8 @@ class BigDecimal {
     }
   }
 
-  void MultiplyByPowerOf(std::uint64_t base, int exponent, std::uint64_t chunk, int chunk_exponent) {
+  void MultiplyByPowerOf(std::uint64_t base, int exponent, std::uint64_t chunk,
+                         int chunk_exponent) {
     for (; exponent >= chunk_exponent; exponent -= chunk_exponent) MultiplyBy(chunk);
     std::uint64_t rest = 1;
     for (; exponent > 0; --exponent) rest *= base;

@@ -30,7 +30,7 @@ struct RECT {
 struct PIXELFORMATDESCRIPTOR {
   WORD size;  // bytes in this record (40)
   WORD version;
-  DWORD flags;  // PFD_* bits
+  DWORD flags;     // PFD_* bits
   BYTE pixelType;  // PFD_TYPE_RGBA or PFD_TYPE_COLORINDEX
   BYTE colorBits;
   BYTE redBits, redShift, greenBits, greenShift, blueBits, blueShift;

@@ -3,15 +3,15 @@
 
 #include <cstdint>
 
-extern float vNear;      // eye to near clipping plane, model units; >= 0.25 after a decrease
-extern float angleY;     // turn of the lattice about the vertical axis, degrees
-extern float angleX;     // turn of the lattice about the horizontal axis, degrees
-extern float lastX;      // pointer x at the previous drag step, client pixels
-extern float lastY;      // pointer y at the previous drag step, client pixels
-extern bool dragging;    // the right mouse button is held
-extern bool depthOn;     // depth testing is on
-extern bool lightOn;     // lighting is on
-extern float size;       // edge of each cube, model units, unbounded
+extern float vNear;             // eye to near clipping plane, model units; >= 0.25 after a decrease
+extern float angleY;            // turn of the lattice about the vertical axis, degrees
+extern float angleX;            // turn of the lattice about the horizontal axis, degrees
+extern float lastX;             // pointer x at the previous drag step, client pixels
+extern float lastY;             // pointer y at the previous drag step, client pixels
+extern bool dragging;           // the right mouse button is held
+extern bool depthOn;            // depth testing is on
+extern bool lightOn;            // lighting is on
+extern float size;              // edge of each cube, model units, unbounded
 extern std::int32_t gridCount;  // lattice extent: round(gridCount / 2) steps each side
 
 void SetViewStateDefaults();

@@ -96,16 +96,19 @@ TEST_P(BrokenDescription, IsRejectedWithAClearMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenDescription,
     ::testing::Values(
-        BrokenCase{"unknownHandler", "OnCreate = FormCreate", "OnCreate = FormCreated",
-                   "line 2: Form1.OnCreate names handler 'FormCreated', which the form does not have"},
+        BrokenCase{
+            "unknownHandler", "OnCreate = FormCreate", "OnCreate = FormCreated",
+            "line 2: Form1.OnCreate names handler 'FormCreated', which the form does not have"},
         BrokenCase{"timerHandler", "OnTimer = Timer2Timer", "OnTimer = Timer3Timer",
                    "line 12: Timer2.OnTimer names handler 'Timer3Timer'"},
         BrokenCase{"wrongSignature", "OnCreate = FormCreate", "OnKeyDown = FormCreate",
                    "does not fit event Form1.OnKeyDown"},
         BrokenCase{"unknownProperty", "Interval = 50", "Intervall = 50", "no property 'Intervall'"},
-        BrokenCase{"badNumber", "Interval = 50", "Interval = -5", "line 4: 'Interval' needs a whole number"},
+        BrokenCase{"badNumber", "Interval = 50", "Interval = -5",
+                   "line 4: 'Interval' needs a whole number"},
         BrokenCase{"hugeNumber", "Interval = 50", "Interval = 4294967296", "needs a whole number"},
-        BrokenCase{"unterminatedString", "OnCreate = FormCreate", "Caption = \"Form1", "unterminated"},
+        BrokenCase{"unterminatedString", "OnCreate = FormCreate", "Caption = \"Form1",
+                   "unterminated"},
         BrokenCase{"missingEnd", "    end\n  end\n  object Timer2", "    end\n  object Timer2",
                    "not closed by 'end'"},
         BrokenCase{"noField", "object Timer2: TTimer", "object Timer3: TTimer",
@@ -113,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"wrongClass", "object Timer2: TTimer", "object Timer2: TStatusBar",
                    "holds a TTimer, not a TStatusBar"},
         BrokenCase{"wrongFormClass", "Form1: TForm1", "Form1: TForm2", "not 'TForm1'"},
-        BrokenCase{"trailingText", "end\nend\n", "end\nend\nend\n", "after the form's closing 'end'"}),
+        BrokenCase{"trailingText", "end\nend\n", "end\nend\nend\n",
+                   "after the form's closing 'end'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FormDescription, EveryPublishedFieldMustBeDescribed) {
@@ -126,7 +130,8 @@ TEST(FormDescription, EveryPublishedFieldMustBeDescribed) {
         try {
           ApplyFormDescription(form, "TForm1", ParseFormDescription(text));
         } catch (const FormDescriptionError& e) {
-          EXPECT_NE(std::string(e.what()).find("field 'Timer2' is not described"), std::string::npos)
+          EXPECT_NE(std::string(e.what()).find("field 'Timer2' is not described"),
+                    std::string::npos)
               << e.what();
           throw;
         }

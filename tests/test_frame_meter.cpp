@@ -28,29 +28,28 @@ TEST_P(FrameMeterTest, CountsFramesPerClosedWindow) {
   EXPECT_EQ(static_cast<std::uint32_t>(frameTick), c.ticks.back());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ticks, FrameMeterTest,
-    ::testing::Values(
-        // Exactly 1000 ms does not close the window; 1001 ms does.
-        MeterCase{"at1000", 5000, {5500, 6000}, 0.0f, 2},
-        MeterCase{"at1001", 5000, {5500, 6001}, 2 * 1000 / 1001.0f, 0},
-        // One frame after a ten-second pause.
-        MeterCase{"longPause", 100, {10100}, 0.1f, 0},
-        // 64 frames in 1001 ms: 63.936065673828125 as a single.
-        MeterCase{"sixtyFour",
-                  0,
-                  [] {
-                    std::vector<std::uint32_t> t(63, 500);
-                    t.push_back(1001);
-                    return t;
-                  }(),
-                  63.936065673828125f, 0},
-        // The tick counter wraps: the difference is still 1101 ms.
-        MeterCase{"wraps", 0xFFFFFF00u, {0xFFFFFFF0u, 1001u}, 2 * 1000 / 1257.0f, 0},
-        // A window starting after the frame's tick (clock seen going back)
-        // gives a negative difference and never closes.
-        MeterCase{"negative", 10000, {5000}, 0.0f, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ticks, FrameMeterTest,
+                         ::testing::Values(
+                             // Exactly 1000 ms does not close the window; 1001 ms does.
+                             MeterCase{"at1000", 5000, {5500, 6000}, 0.0f, 2},
+                             MeterCase{"at1001", 5000, {5500, 6001}, 2 * 1000 / 1001.0f, 0},
+                             // One frame after a ten-second pause.
+                             MeterCase{"longPause", 100, {10100}, 0.1f, 0},
+                             // 64 frames in 1001 ms: 63.936065673828125 as a single.
+                             MeterCase{"sixtyFour", 0,
+                                       [] {
+                                         std::vector<std::uint32_t> t(63, 500);
+                                         t.push_back(1001);
+                                         return t;
+                                       }(),
+                                       63.936065673828125f, 0},
+                             // The tick counter wraps: the difference is still 1101 ms.
+                             MeterCase{
+                                 "wraps", 0xFFFFFF00u, {0xFFFFFFF0u, 1001u}, 2 * 1000 / 1257.0f, 0},
+                             // A window starting after the frame's tick (clock seen going back)
+                             // gives a negative difference and never closes.
+                             MeterCase{"negative", 10000, {5000}, 0.0f, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameMeter, NewWindowStartsAtTheClosingFrame) {
   std::int32_t frameTick = 0, frameCount = 0, fpsStart = 0;
@@ -58,7 +57,8 @@ TEST(FrameMeter, NewWindowStartsAtTheClosingFrame) {
   CountFrame(frameTick, frameCount, fpsStart, fps, 2000);  // closes 0..2000
   EXPECT_EQ(fpsStart, 2000);
   EXPECT_FLOAT_EQ(fps, 0.5f);
-  for (std::uint32_t t = 2100; t <= 3000; t += 100) CountFrame(frameTick, frameCount, fpsStart, fps, t);
+  for (std::uint32_t t = 2100; t <= 3000; t += 100)
+    CountFrame(frameTick, frameCount, fpsStart, fps, t);
   EXPECT_FLOAT_EQ(fps, 0.5f);  // 3000 - 2000 is not more than a second
   CountFrame(frameTick, frameCount, fpsStart, fps, 3002);
   EXPECT_FLOAT_EQ(fps, 11 * 1000 / 1002.0f);

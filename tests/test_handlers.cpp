@@ -17,10 +17,21 @@ struct Snapshot {
   GLboolean depthTest, lighting, light0, colorMaterial;
 
   static Snapshot Take() {
-    return Snapshot{::vNear,    ::angleY,  ::angleX, ::lastX,  ::lastY,
-                    ::size,     ::dragging, ::depthOn, ::lightOn,
-                    Form1->Timer2->Interval(), Form1->Timer2->Enabled(), Form1->StatusBar1->Visible(),
-                    glIsEnabled(GL_DEPTH_TEST), glIsEnabled(GL_LIGHTING), glIsEnabled(GL_LIGHT0),
+    return Snapshot{::vNear,
+                    ::angleY,
+                    ::angleX,
+                    ::lastX,
+                    ::lastY,
+                    ::size,
+                    ::dragging,
+                    ::depthOn,
+                    ::lightOn,
+                    Form1->Timer2->Interval(),
+                    Form1->Timer2->Enabled(),
+                    Form1->StatusBar1->Visible(),
+                    glIsEnabled(GL_DEPTH_TEST),
+                    glIsEnabled(GL_LIGHTING),
+                    glIsEnabled(GL_LIGHT0),
                     glIsEnabled(GL_COLOR_MATERIAL)};
   }
   bool operator==(const Snapshot& o) const {
@@ -157,11 +168,24 @@ TEST_F(KeyboardTest, HShowsAndHidesTheStatusBar) {
 
 TEST_F(KeyboardTest, OtherKeysAndTheKeypadDoNothing) {
   const Snapshot before = Snapshot::Take();
-  const Word others[] = {0,         VK_NUMPAD0 + 1, VK_NUMPAD0 + 4, VK_NUMPAD0 + 8,
-                         VK_NUMPAD0 + 2, VK_ADD,    VK_SUBTRACT,  VK_NUMPAD_ENTER,
-                         VK_RETURN, VK_SPACE,       'A',          'Z',
-                         '0',       '6',            VK_F1 + 1,    VK_LEFT,
-                         VK_RIGHT,  0xFFFF};
+  const Word others[] = {0,
+                         VK_NUMPAD0 + 1,
+                         VK_NUMPAD0 + 4,
+                         VK_NUMPAD0 + 8,
+                         VK_NUMPAD0 + 2,
+                         VK_ADD,
+                         VK_SUBTRACT,
+                         VK_NUMPAD_ENTER,
+                         VK_RETURN,
+                         VK_SPACE,
+                         'A',
+                         'Z',
+                         '0',
+                         '6',
+                         VK_F1 + 1,
+                         VK_LEFT,
+                         VK_RIGHT,
+                         0xFFFF};
   for (Word key : others) {
     Press(key);
     EXPECT_TRUE(Snapshot::Take() == before) << "key " << key;
@@ -174,8 +198,8 @@ TEST_F(AnimationTest, TurnsOneDegreeAndWrapsOnlyAbove360ToZero) {
   struct Case {
     float from, to;
   };
-  const Case cases[] = {{359, 360}, {360, 0}, {0, 1}, {500, 0}, {-20, -19}, {359.5f, 0}, {358.5f, 359.5f},
-                        {360.5f, 0}};
+  const Case cases[] = {{359, 360}, {360, 0},    {0, 1},           {500, 0},
+                        {-20, -19}, {359.5f, 0}, {358.5f, 359.5f}, {360.5f, 0}};
   for (const Case& c : cases) {
     angleY = c.from;
     angleX = c.from;

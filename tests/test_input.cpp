@@ -11,21 +11,21 @@ struct KeyCase {
 
 TEST(Keymap, KeysymsBecomeVirtualKeyCodes) {
   const KeyCase cases[] = {
-      {0xFF1B, 27},  // Escape
-      {0x0031, 49},  // 1 on the main row (Shift+1 arrives as the same keysym)
-      {0x0035, 53},  // 5
-      {0x0074, 84},  // t: letters match in either case
-      {0x0054, 84},  // T
-      {0x006C, 76},  // l
-      {0x0068, 72},  // h
-      {0xFF52, 38},  // Up
-      {0xFF54, 40},  // Down
+      {0xFF1B, 27},   // Escape
+      {0x0031, 49},   // 1 on the main row (Shift+1 arrives as the same keysym)
+      {0x0035, 53},   // 5
+      {0x0074, 84},   // t: letters match in either case
+      {0x0054, 84},   // T
+      {0x006C, 76},   // l
+      {0x0068, 72},   // h
+      {0xFF52, 38},   // Up
+      {0xFF54, 40},   // Down
       {0xFFBE, 112},  // F1
       {0xFFD5, 135},  // F24
-      {0xFF0D, VK_RETURN},
-      {0x0020, VK_SPACE},
+      {0xFF0D, VK_RETURN}, {0x0020, VK_SPACE},
   };
-  for (const KeyCase& c : cases) EXPECT_EQ(platform::VirtualKeyFromKeysym(c.keysym), c.code) << std::hex << c.keysym;
+  for (const KeyCase& c : cases)
+    EXPECT_EQ(platform::VirtualKeyFromKeysym(c.keysym), c.code) << std::hex << c.keysym;
 }
 
 TEST(Keymap, KeypadKeysHaveCodesOfTheirOwn) {
@@ -51,8 +51,8 @@ TEST(Keymap, UnknownKeysymsHaveNoCode) {
 
 TEST(Wheel, WholeNotchesAreCountedFromAccumulatedUnits) {
   platform::WheelAccumulator wheel;
-  EXPECT_EQ(wheel.Add(60), 0);   // half a notch does nothing
-  EXPECT_EQ(wheel.Add(60), 1);   // the second half completes it
+  EXPECT_EQ(wheel.Add(60), 0);  // half a notch does nothing
+  EXPECT_EQ(wheel.Add(60), 1);  // the second half completes it
   EXPECT_EQ(wheel.Add(360), 3);
   EXPECT_EQ(wheel.Add(-60), 0);
   EXPECT_EQ(wheel.Add(-60), -1);

@@ -33,7 +33,8 @@ TEST(Lifecycle, ContextIsCurrentFromCreateUntilDestroyReleasesItFirst) {
 
   calls.clear();
   Application->Shutdown();
-  EXPECT_EQ(calls, (std::vector<std::string>{"wglMakeCurrent(null)", "wglDeleteContext", "ReleaseDC"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"wglMakeCurrent(null)", "wglDeleteContext", "ReleaseDC"}));
   EXPECT_EQ(wglGetCurrentContext(), nullptr);
   platform::SetCallTrace(nullptr);
 }

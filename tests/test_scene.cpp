@@ -56,9 +56,9 @@ TEST_F(SceneTest, ResizeBuildsFrustumTranslateAndBothTurns) {
     angleY = v.angleY;
     angleX = v.angleX;
     Form1->FormResize(nullptr);
-    const Mat4 expected = Multiply(Multiply(Multiply(Frustum(v.vNear, 10), Translate(0, 0, -5)),
-                                            RotateY(v.angleY)),
-                                   RotateX(v.angleX));
+    const Mat4 expected =
+        Multiply(Multiply(Multiply(Frustum(v.vNear, 10), Translate(0, 0, -5)), RotateY(v.angleY)),
+                 RotateX(v.angleX));
     GLfloat modelView[16], projection[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
@@ -165,12 +165,24 @@ struct CubeCorner {
 
 // Three polygons around the cube, six corners each, as the renderer must send them.
 const CubeCorner kPolygons[3][6] = {
-    {{0, 1, 1, 0, 1, 1}, {1, 1, 1, 0, 1, 0}, {1, 0, 1, 0, 1, 0},
-     {0, 0, 1, 0, 1, 1}, {0, 0, 0, 0, 0, 1}, {0, 1, 0, 0, 0, 1}},
-    {{0, 1, 0, 1, 0, 1}, {0, 1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1},
-     {1, 1, 0, 1, 0, 1}, {1, 0, 0, 1, 0, 0}, {0, 0, 0, 1, 0, 0}},
-    {{1, 0, 0, 1, 1, 0}, {1, 1, 0, 0, 1, 0}, {1, 1, 1, 0, 1, 0},
-     {1, 0, 1, 1, 1, 0}, {0, 0, 1, 1, 0, 0}, {0, 0, 0, 1, 0, 0}},
+    {{0, 1, 1, 0, 1, 1},
+     {1, 1, 1, 0, 1, 0},
+     {1, 0, 1, 0, 1, 0},
+     {0, 0, 1, 0, 1, 1},
+     {0, 0, 0, 0, 0, 1},
+     {0, 1, 0, 0, 0, 1}},
+    {{0, 1, 0, 1, 0, 1},
+     {0, 1, 1, 0, 0, 1},
+     {1, 1, 1, 0, 0, 1},
+     {1, 1, 0, 1, 0, 1},
+     {1, 0, 0, 1, 0, 0},
+     {0, 0, 0, 1, 0, 0}},
+    {{1, 0, 0, 1, 1, 0},
+     {1, 1, 0, 0, 1, 0},
+     {1, 1, 1, 0, 1, 0},
+     {1, 0, 1, 1, 1, 0},
+     {0, 0, 1, 1, 0, 0},
+     {0, 0, 0, 1, 0, 0}},
 };
 
 class DrawCubeTest : public MainWindowTest {
@@ -187,7 +199,10 @@ class DrawCubeTest : public MainWindowTest {
       const std::array<float, 3> rgb = shade(polygon, c);
       return FedVertex{static_cast<float>((px + 1) / 2 * kTestWidth),
                        static_cast<float>((py + 1) / 2 * kTestHeight),
-                       static_cast<float>((pz + 1) / 2), rgb[0], rgb[1], rgb[2]};
+                       static_cast<float>((pz + 1) / 2),
+                       rgb[0],
+                       rgb[1],
+                       rgb[2]};
     };
     for (int p = 0; p < 3; ++p) {
       for (int k = 1; k <= 4; ++k) {
@@ -244,9 +259,8 @@ TEST_F(DrawCubeTest, GivesEachPolygonItsUnnormalisedPositionDependentNormal) {
   const auto got = FeedBack(x, y, z, s);
   glPopAttrib();
   const std::array<float, 3> normals[3] = {{x, y, z - s}, {x, y - s, z}, {x - s, y, z}};
-  ExpectTriangles(got, Expected(x, y, z, s, [&](int polygon, const CubeCorner&) {
-                    return normals[polygon];
-                  }));
+  ExpectTriangles(
+      got, Expected(x, y, z, s, [&](int polygon, const CubeCorner&) { return normals[polygon]; }));
 }
 
 TEST_F(SceneTest, PaintCountsAFrame) {

@@ -126,10 +126,10 @@ class X11WidgetsTest : public ::testing::Test {
       colormaps_.push_back(attributes.colormap);
       mask |= CWColormap;
     }
-    const Window window = XCreateWindow(
-        display_, RootWindow(display_, screen_), 0, 0, static_cast<unsigned>(width),
-        static_cast<unsigned>(height), 0, foreign ? info.depth : CopyFromParent, InputOutput,
-        foreign ? info.visual : CopyFromParent, mask, &attributes);
+    const Window window =
+        XCreateWindow(display_, RootWindow(display_, screen_), 0, 0, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), 0, foreign ? info.depth : CopyFromParent,
+                      InputOutput, foreign ? info.visual : CopyFromParent, mask, &attributes);
     windows_.push_back(window);
     XMapWindow(display_, window);
     PumpUntil([&](const XEvent& e) { return e.type == MapNotify && e.xmap.window == window; },
@@ -321,7 +321,9 @@ class MessageBoxTest : public X11WidgetsTest {
 };
 
 TEST_F(MessageBoxTest, IsACentredFocusedDialogTransientForItsOwner) {
-  const std::string title = "\xC3\x9C" "berblick";  // "Überblick"
+  const std::string title =
+      "\xC3\x9C"
+      "berblick";  // "Überblick"
   MessageBoxWindow box(display_, screen_, owner_, title, "Hello.\r\nSecond line");
   WaitUntilShown(box);
   EXPECT_FALSE(box.Dismissed());
@@ -335,7 +337,9 @@ TEST_F(MessageBoxTest, IsACentredFocusedDialogTransientForItsOwner) {
   EXPECT_EQ(Utf8Property(box.window(), "_NET_WM_NAME"), title);
   char* name = nullptr;
   ASSERT_TRUE(XFetchName(display_, box.window(), &name));
-  EXPECT_STREQ(name, "\xDC" "berblick");
+  EXPECT_STREQ(name,
+               "\xDC"
+               "berblick");
   XFree(name);
 
   Window transientFor = None;

@@ -51,8 +51,8 @@ int SendClose(Display* d, Window target, bool viaWindowManager) {
     event.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
     event.xclient.data.l[0] = CurrentTime;
     event.xclient.data.l[1] = 2;  // source: a pager or other direct user action
-    XSendEvent(d, DefaultRootWindow(d), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
   } else {
     event.xclient.window = target;
     event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);

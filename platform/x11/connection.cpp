@@ -79,9 +79,9 @@ Connection& X() {
     Fatal(std::string("cannot open X display \"") + name + "\"");
   }
   const char* name = std::getenv("DISPLAY");
-  const int length = std::snprintf(g_lostLine, sizeof g_lostLine,
-                                   "%s: lost the connection to X display %s\n", ProgramName(),
-                                   name != nullptr ? name : "");
+  const int length =
+      std::snprintf(g_lostLine, sizeof g_lostLine, "%s: lost the connection to X display %s\n",
+                    ProgramName(), name != nullptr ? name : "");
   g_lostLineLength = std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof g_lostLine - 1);
   g_connectionFd = ConnectionNumber(d);
   InstallFaultHandlers();

@@ -21,8 +21,8 @@ constexpr std::uint32_t kShadowRgb = 0xA0A0A0;
 constexpr std::uint32_t kHighlightRgb = 0xFFFFFF;
 
 // Layout, in pixels.
-constexpr int kMargin = 12;          // around the text and below the button
-constexpr int kButtonGap = 14;       // between the last text line and the button
+constexpr int kMargin = 12;     // around the text and below the button
+constexpr int kButtonGap = 14;  // between the last text line and the button
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 constexpr int kMinWidth = 180;
@@ -49,8 +49,11 @@ std::string Utf8ToLatin1(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2
-                                : (lead >> 3) == 0x1E ? 3 : -1;
+    int extra = lead < 0x80           ? 0
+                : (lead >> 5) == 0x6  ? 1
+                : (lead >> 4) == 0xE  ? 2
+                : (lead >> 3) == 0x1E ? 3
+                                      : -1;
     if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
       out += '?';
       ++i;
@@ -89,9 +92,9 @@ struct MessageBoxWindow::Impl {
   WidgetColors colors;
   XftFont* font;
   std::vector<std::string> lines;  // UTF-8
-  int width = 0;    // pixels
-  int height = 0;   // pixels
-  int buttonX = 0;  // pixels, the OK button's top-left corner in the window
+  int width = 0;                   // pixels
+  int height = 0;                  // pixels
+  int buttonX = 0;                 // pixels, the OK button's top-left corner in the window
   int buttonY = 0;
   Window window = None;
   std::unique_ptr<BackBuffer> buffer;
@@ -103,8 +106,8 @@ struct MessageBoxWindow::Impl {
   bool dismissed = false;
 };
 
-MessageBoxWindow::Impl::Impl(::Display* display, int screen, Window owner,
-                             const std::string& title, const std::string& text)
+MessageBoxWindow::Impl::Impl(::Display* display, int screen, Window owner, const std::string& title,
+                             const std::string& text)
     : display(display),
       screen(screen),
       colors(display, screen,
@@ -177,8 +180,8 @@ void MessageBoxWindow::Impl::SetProperties(Window owner, const std::string& titl
   if (owner != None) XSetTransientForHint(display, window, owner);
 
   Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM,
-                  32, PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
   Atom state = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
   XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&state), 1);

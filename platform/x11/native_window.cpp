@@ -92,8 +92,8 @@ void NativeWindow::CreateXWindow(Visual* visual, int depth) {
                      PointerMotionMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
   window_ = XCreateWindow(d, c.root, form_.Left(), form_.Top(),
                           static_cast<unsigned>(form_.ClientWidth()),
-                          static_cast<unsigned>(form_.ClientHeight()), 0, depth, InputOutput, visual,
-                          CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attrs);
+                          static_cast<unsigned>(form_.ClientHeight()), 0, depth, InputOutput,
+                          visual, CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attrs);
   visualId_ = XVisualIDFromVisual(visual);
   ApplyProperties();
   if (TStatusBar* bar = form_.FindStatusBar()) {

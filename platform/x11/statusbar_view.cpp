@@ -39,8 +39,8 @@ Window CreateBarWindow(::Display* display, int screen, Window parent, unsigned l
   attributes.win_gravity = SouthWestGravity;
   // Button and motion events are selected so that they stop at the bar and
   // never reach the form beneath; keys are not, so they still reach the form.
-  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                          StructureNotifyMask;
+  attributes.event_mask =
+      ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
   return XCreateWindow(display, parent, 0, 0, 1, 1, 0, DefaultDepth(display, screen), InputOutput,
                        DefaultVisual(display, screen),
                        CWBackPixel | CWBorderPixel | CWColormap | CWWinGravity | CWEventMask,
@@ -108,7 +108,7 @@ struct StatusBarView::Impl {
   int width = 1;   // pixels
   int height = 1;  // pixels
   bool visible = false;
-  bool stale = true;  // the back buffer does not show the current panels
+  bool stale = true;        // the back buffer does not show the current panels
   bool windowGone = false;  // destroyed with its parent; nothing left to free
 };
 

@@ -11,7 +11,7 @@
 namespace platform {
 
 struct PanelView {
-  int width = 50;  // pixels; the last panel stretches to the bar's right end
+  int width = 50;    // pixels; the last panel stretches to the bar's right end
   std::string text;  // UTF-8
 };
 

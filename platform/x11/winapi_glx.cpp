@@ -117,9 +117,9 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
   ::Display* d = X().display;
   const DWORD f = request->flags;
   std::vector<int> attribs = {GLX_X_RENDERABLE, True, GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR};
-  attribs.insert(attribs.end(), {GLX_RENDER_TYPE, request->pixelType == PFD_TYPE_COLORINDEX
-                                                      ? GLX_COLOR_INDEX_BIT
-                                                      : GLX_RGBA_BIT});
+  attribs.insert(attribs.end(),
+                 {GLX_RENDER_TYPE,
+                  request->pixelType == PFD_TYPE_COLORINDEX ? GLX_COLOR_INDEX_BIT : GLX_RGBA_BIT});
   if (f & PFD_DRAW_TO_WINDOW) attribs.insert(attribs.end(), {GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT});
   if (!(f & PFD_DOUBLEBUFFER_DONTCARE)) {
     attribs.insert(attribs.end(), {GLX_DOUBLEBUFFER, (f & PFD_DOUBLEBUFFER) ? True : False});
@@ -127,8 +127,8 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
   if (f & PFD_STEREO) attribs.insert(attribs.end(), {GLX_STEREO, True});
   if (request->pixelType != PFD_TYPE_COLORINDEX) {
     const int channel = std::max(1, request->colorBits / 3);
-    attribs.insert(attribs.end(), {GLX_RED_SIZE, channel, GLX_GREEN_SIZE, channel, GLX_BLUE_SIZE,
-                                   channel});
+    attribs.insert(attribs.end(),
+                   {GLX_RED_SIZE, channel, GLX_GREEN_SIZE, channel, GLX_BLUE_SIZE, channel});
   }
   if (request->alphaBits > 0) attribs.insert(attribs.end(), {GLX_ALPHA_SIZE, request->alphaBits});
   // A request that does not waive the depth buffer gets one.
@@ -204,9 +204,8 @@ HGLRC wglCreateContext(HDC dc) {
     return nullptr;
   }
   GLXContext context = nullptr;
-  const int error = platform::TrapXErrors([&] {
-    context = glXCreateNewContext(X().display, d->config, GLX_RGBA_TYPE, nullptr, True);
-  });
+  const int error = platform::TrapXErrors(
+      [&] { context = glXCreateNewContext(X().display, d->config, GLX_RGBA_TYPE, nullptr, True); });
   if (context == nullptr || error != 0) {
     if (context != nullptr) glXDestroyContext(X().display, context);
     NoPicture("no picture: the X server refused an OpenGL context");
@@ -231,8 +230,8 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
   GLContextHandle* c = LiveContext(rc);
   if (d == nullptr || c == nullptr || d->config == nullptr) return FALSE;
   Bool made = False;
-  const int error = platform::TrapXErrors(
-      [&] { made = glXMakeCurrent(display, d->window->xid(), c->context); });
+  const int error =
+      platform::TrapXErrors([&] { made = glXMakeCurrent(display, d->window->xid(), c->context); });
   if (!made || error != 0) {
     NoPicture("no picture: the OpenGL context cannot draw into the window");
     return FALSE;

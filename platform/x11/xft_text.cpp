@@ -85,9 +85,9 @@ bool BackBuffer::Resize(int width, int height) {
   width = std::max(width, 1);
   height = std::max(height, 1);
   if (pixmap_ != None && width == width_ && height == height_) return false;
-  Pixmap pixmap = XCreatePixmap(display_, window_, static_cast<unsigned>(width),
-                                static_cast<unsigned>(height),
-                                static_cast<unsigned>(DefaultDepth(display_, screen_)));
+  Pixmap pixmap =
+      XCreatePixmap(display_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                    static_cast<unsigned>(DefaultDepth(display_, screen_)));
   if (draw_) {
     XftDrawChange(draw_, pixmap);
   } else {
