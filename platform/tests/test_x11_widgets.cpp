@@ -383,8 +383,8 @@ TEST_F(MessageBoxTest, IsACentredFocusedDialogTransientForItsOwner) {
   EXPECT_EQ(hints.max_width, attributes.width);
   EXPECT_EQ(hints.min_height, attributes.height);
   EXPECT_EQ(hints.max_height, attributes.height);
-  EXPECT_NEAR(attributes.x, (DisplayWidth(display_, screen_) - attributes.width) / 2, 1);
-  EXPECT_NEAR(attributes.y, (DisplayHeight(display_, screen_) - attributes.height) / 2, 1);
+  EXPECT_NEAR(attributes.x, (DisplayWidth(display_, screen_) - attributes.width) / 2.0, 1);
+  EXPECT_NEAR(attributes.y, (DisplayHeight(display_, screen_) - attributes.height) / 2.0, 1);
 }
 
 TEST_F(MessageBoxTest, SizeFitsTheLinesIncludingEmptyOnes) {
