@@ -55,12 +55,24 @@ constexpr int kCornersPerPolygon = 6;
 constexpr int kTrianglesPerPolygon = kCornersPerPolygon - 2;
 
 constexpr Corner kCorners[kPolygonsPerCube][kCornersPerPolygon] = {
-    {{0, 1, 1, 0, 1, 1}, {1, 1, 1, 0, 1, 0}, {1, 0, 1, 0, 1, 0},
-     {0, 0, 1, 0, 1, 1}, {0, 0, 0, 0, 0, 1}, {0, 1, 0, 0, 0, 1}},
-    {{0, 1, 0, 1, 0, 1}, {0, 1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1},
-     {1, 1, 0, 1, 0, 1}, {1, 0, 0, 1, 0, 0}, {0, 0, 0, 1, 0, 0}},
-    {{1, 0, 0, 1, 1, 0}, {1, 1, 0, 0, 1, 0}, {1, 1, 1, 0, 1, 0},
-     {1, 0, 1, 1, 1, 0}, {0, 0, 1, 1, 0, 0}, {0, 0, 0, 1, 0, 0}},
+    {{0, 1, 1, 0, 1, 1},
+     {1, 1, 1, 0, 1, 0},
+     {1, 0, 1, 0, 1, 0},
+     {0, 0, 1, 0, 1, 1},
+     {0, 0, 0, 0, 0, 1},
+     {0, 1, 0, 0, 0, 1}},
+    {{0, 1, 0, 1, 0, 1},
+     {0, 1, 1, 0, 0, 1},
+     {1, 1, 1, 0, 0, 1},
+     {1, 1, 0, 1, 0, 1},
+     {1, 0, 0, 1, 0, 0},
+     {0, 0, 0, 1, 0, 0}},
+    {{1, 0, 0, 1, 1, 0},
+     {1, 1, 0, 0, 1, 0},
+     {1, 1, 1, 0, 1, 0},
+     {1, 0, 1, 1, 1, 0},
+     {0, 0, 1, 1, 0, 0},
+     {0, 0, 0, 1, 0, 0}},
 };
 
 // The unlit colours of one cube polygon's six corners, r g b each.
@@ -81,8 +93,8 @@ struct Geometry {
   std::int32_t gridCount = 0;
   std::uint32_t sizeBits = 0;  // the edge's bit pattern, so that a NaN edge compares equal
   std::size_t polygons = 0;
-  std::vector<float> normals;      // 3 a polygon, as DrawCube gives them
-  std::vector<float> translations; // 3 a cube, as DrawCube translates by
+  std::vector<float> normals;       // 3 a polygon, as DrawCube gives them
+  std::vector<float> translations;  // 3 a cube, as DrawCube translates by
   // GL's buffers, which belong to `context`: positions and colours (3
   // floats a vertex, 6 vertices a polygon, in drawing order; the colours are
   // written straight into GL's store when they change), and the triangles of
@@ -133,8 +145,9 @@ void Build(Geometry& g, std::int32_t gridCount, float size) {
   glBindBuffer(GL_ARRAY_BUFFER, g.positionBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positionFloats * sizeof(float)), nullptr,
                GL_STATIC_DRAW);
-  auto* position = positionFloats == 0 ? nullptr
-                                       : static_cast<float*>(glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY));
+  auto* position = positionFloats == 0
+                       ? nullptr
+                       : static_cast<float*>(glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY));
   std::vector<float> unmapped;
   if (position == nullptr) {
     unmapped.resize(positionFloats);
@@ -150,9 +163,8 @@ void Build(Geometry& g, std::int32_t gridCount, float size) {
     const float lo[3] = {x, y, z};
     const float hi[3] = {Store(double(x) + s), Store(double(y) + s), Store(double(z) + s)};
     g.translations.insert(g.translations.end(), t, t + 3);
-    const float n[kPolygonsPerCube][3] = {{x, y, Store(double(z) - s)},
-                                          {x, Store(double(y) - s), z},
-                                          {Store(double(x) - s), y, z}};
+    const float n[kPolygonsPerCube][3] = {
+        {x, y, Store(double(z) - s)}, {x, Store(double(y) - s), z}, {Store(double(x) - s), y, z}};
     for (int p = 0; p < kPolygonsPerCube; ++p) {
       g.normals.insert(g.normals.end(), n[p], n[p] + 3);
       for (const Corner& c : kCorners[p]) {
@@ -165,8 +177,8 @@ void Build(Geometry& g, std::int32_t gridCount, float size) {
   // GL draws a polygon as the fan from its first corner; llvmpipe sends fan
   // triangle k to the rasteriser as corners (k, k+1, 0), and so do we, so
   // that even the interpolation's rounding is the same.
-  g.polygonsPerDraw = latticePolygonsPerDraw == 0 ? polygons
-                                                 : std::min(polygons, latticePolygonsPerDraw);
+  g.polygonsPerDraw =
+      latticePolygonsPerDraw == 0 ? polygons : std::min(polygons, latticePolygonsPerDraw);
   std::vector<GLuint> indices;
   indices.reserve(g.polygonsPerDraw * kTrianglesPerPolygon * 3);
   for (std::size_t p = 0; p < g.polygonsPerDraw; ++p) {
@@ -305,8 +317,9 @@ void DrawLatticeFast(std::int32_t gridCount, float size) {
   // will not know our buffers.
   if (!g.built || g.context != wglGetCurrentContext() || !glIsBuffer(g.positionBuffer) ||
       g.gridCount != gridCount || g.sizeBits != Bits(size) ||
-      (latticePolygonsPerDraw == 0 ? g.polygonsPerDraw < g.polygons
-                                   : g.polygonsPerDraw != std::min(g.polygons, latticePolygonsPerDraw))) {
+      (latticePolygonsPerDraw == 0
+           ? g.polygonsPerDraw < g.polygons
+           : g.polygonsPerDraw != std::min(g.polygons, latticePolygonsPerDraw))) {
     Build(g, gridCount, size);
   }
   if (g.polygons == 0) {
@@ -369,9 +382,9 @@ void DrawLatticeFast(std::int32_t gridCount, float size) {
     glVertexPointer(3, GL_FLOAT, 0, offset);
     glBindBuffer(GL_ARRAY_BUFFER, g.colourBuffer);
     glColorPointer(3, GL_FLOAT, 0, offset);
-    glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>((end - first) * kCornersPerPolygon - 1),
-                        static_cast<GLsizei>((end - first) * kTrianglesPerPolygon * 3),
-                        g.indexType, nullptr);
+    glDrawRangeElements(
+        GL_TRIANGLES, 0, static_cast<GLuint>((end - first) * kCornersPerPolygon - 1),
+        static_cast<GLsizei>((end - first) * kTrianglesPerPolygon * 3), g.indexType, nullptr);
   }
   if (lighting) glEnable(GL_LIGHTING);
   glPopClientAttrib();

@@ -52,7 +52,8 @@ int DifferingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::u
 
 int LitPixels(const std::vector<std::uint8_t>& rgb) {
   int count = 0;
-  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) count += (rgb[i] | rgb[i + 1] | rgb[i + 2]) != 0;
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+    count += (rgb[i] | rgb[i + 1] | rgb[i + 2]) != 0;
   return count;
 }
 
@@ -117,10 +118,12 @@ TEST_F(FastPathTest, DrawsTheSamePictureWhateverItsDrawSize) {
   Form1->FormResize(nullptr);
   const std::vector<std::uint8_t> reference = Frame(LatticePath::kReference);
   // All at once (32-bit indices), a polygon a draw, a remainder, more than all.
-  for (std::size_t perDraw : {std::size_t{0}, std::size_t{1}, std::size_t{1000}, std::size_t{40000}}) {
+  for (std::size_t perDraw :
+       {std::size_t{0}, std::size_t{1}, std::size_t{1000}, std::size_t{40000}}) {
     SCOPED_TRACE(perDraw);
     latticePolygonsPerDraw = perDraw;
-    EXPECT_LE(DifferingPixels(reference, Frame(LatticePath::kFast)), kTestWidth * kTestHeight / 1000);
+    EXPECT_LE(DifferingPixels(reference, Frame(LatticePath::kFast)),
+              kTestWidth * kTestHeight / 1000);
   }
   Press('1');
 }
@@ -142,8 +145,9 @@ TEST_F(FastPathTest, InfiniteCubesDrawWithoutCrashingAndTheLatticeComesBack) {
 struct GlState {
   std::vector<GLboolean> capabilities, arrays;
   std::array<void*, 2> pointers;  // vertex and colour arrays
-  std::array<GLint, 4> depths;    // matrix mode, model-view stack, attribute and client attribute stacks
-  std::array<GLint, 2> buffers;   // array and element array bindings
+  std::array<GLint, 4>
+      depths;  // matrix mode, model-view stack, attribute and client attribute stacks
+  std::array<GLint, 2> buffers;  // array and element array bindings
   std::array<GLfloat, 16> modelView, projection;
   std::array<GLfloat, 4> colour;
   std::array<GLfloat, 3> normal;
@@ -151,10 +155,11 @@ struct GlState {
 
   static GlState Read() {
     static const GLenum kCapabilities[] = {
-        GL_LIGHTING, GL_LIGHT0,     GL_LIGHT1,       GL_COLOR_MATERIAL, GL_DEPTH_TEST,
-        GL_NORMALIZE, GL_CULL_FACE, GL_POLYGON_SMOOTH, GL_LINE_SMOOTH,   GL_BLEND,
-        GL_TEXTURE_2D, GL_ALPHA_TEST, GL_FOG,         GL_SCISSOR_TEST,   GL_STENCIL_TEST};
-    static const GLenum kArrays[] = {GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_NORMAL_ARRAY,
+        GL_LIGHTING,    GL_LIGHT0,       GL_LIGHT1,      GL_COLOR_MATERIAL,
+        GL_DEPTH_TEST,  GL_NORMALIZE,    GL_CULL_FACE,   GL_POLYGON_SMOOTH,
+        GL_LINE_SMOOTH, GL_BLEND,        GL_TEXTURE_2D,  GL_ALPHA_TEST,
+        GL_FOG,         GL_SCISSOR_TEST, GL_STENCIL_TEST};
+    static const GLenum kArrays[] = {GL_VERTEX_ARRAY,        GL_COLOR_ARRAY, GL_NORMAL_ARRAY,
                                      GL_TEXTURE_COORD_ARRAY, GL_INDEX_ARRAY, GL_EDGE_FLAG_ARRAY};
     GlState s{};
     for (GLenum c : kCapabilities) s.capabilities.push_back(glIsEnabled(c));
@@ -179,7 +184,8 @@ struct GlState {
   // sets as the reference's last vertex leaves them.
   bool SameSettings(const GlState& o) const {
     return capabilities == o.capabilities && arrays == o.arrays && pointers == o.pointers &&
-           depths == o.depths && buffers == o.buffers && modelView == o.modelView && projection == o.projection;
+           depths == o.depths && buffers == o.buffers && modelView == o.modelView &&
+           projection == o.projection;
   }
   bool SameCurrent(const GlState& o) const {
     return colour == o.colour && normal == o.normal && ambient == o.ambient && diffuse == o.diffuse;

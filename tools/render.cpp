@@ -114,7 +114,8 @@ Options Parse(int argc, char** argv) {
   return o;
 }
 
-bool WritePpm(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb) {
+bool WritePpm(const std::string& path, int width, int height,
+              const std::vector<std::uint8_t>& rgb) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
   std::fprintf(f, "P6\n%d %d\n255\n", width, height);
@@ -173,7 +174,8 @@ int main(int argc, char** argv) {
     glFinish();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     (i == 0 ? firstMs : restMs) += ms;
-    if (i == 0) startupMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    if (i == 0)
+      startupMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
   }
   const double perFrame = o.frames > 1 ? restMs / static_cast<double>(o.frames - 1) : firstMs;
 
