@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -125,7 +125,7 @@ std::uint32_t Bits(float f) {
 }
 
 void Build(Geometry& g, std::int32_t gridCount, float size) {
-  const HGLRC context = wglGetCurrentContext();
+  HGLRC context = wglGetCurrentContext();
   if (g.context != context || !glIsBuffer(g.positionBuffer)) {
     // Names from another (destroyed) context mean nothing in this one.
     g.context = context;
@@ -283,13 +283,17 @@ void UnlitColours(const Geometry& g, float* out) {
 bool HasBufferObjects() {
   static HGLRC checked = nullptr;
   static bool has = false;
-  const HGLRC context = wglGetCurrentContext();
+  HGLRC context = wglGetCurrentContext();
   if (context != checked) {
     checked = context;
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    int major = 0, minor = 0;
-    has = version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
-          (major > 1 || (major == 1 && minor >= 5));
+    has = false;
+    if (version != nullptr) {
+      char* end = nullptr;
+      const long major = std::strtol(version, &end, 10);
+      const long minor = *end == '.' ? std::strtol(end + 1, nullptr, 10) : 0;
+      has = major > 1 || (major == 1 && minor >= 5);
+    }
   }
   return has;
 }
@@ -331,7 +335,7 @@ void DrawLatticeFast(std::int32_t gridCount, float size) {
   GLfloat modelView[16];
   if (lighting) glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
   if (!g.coloursValid || g.coloursLit != lighting ||
-      (lighting && std::memcmp(modelView, g.coloursMatrix, sizeof modelView) != 0)) {
+      (lighting && !std::equal(modelView, modelView + 16, g.coloursMatrix))) {
     const std::size_t floats = g.polygons * kCornersPerPolygon * 3;
     glBindBuffer(GL_ARRAY_BUFFER, g.colourBuffer);
     if (g.colourStore != floats) {
@@ -375,9 +379,9 @@ void DrawLatticeFast(std::int32_t gridCount, float size) {
     const std::size_t end = std::min(g.polygons, first + g.polygonsPerDraw);
     if (first != 0) glFlush();
     // Each slice's arrays start at its first vertex: the indices count from
-    // there.
-    const auto* offset =
-        reinterpret_cast<const GLvoid*>(first * kCornersPerPolygon * 3 * sizeof(float));
+    // there. With a buffer bound, GL takes the byte offset as a pointer.
+    const auto* offset = reinterpret_cast<const GLvoid*>(  // NOLINT(performance-no-int-to-ptr)
+        first * kCornersPerPolygon * 3 * sizeof(float));
     glBindBuffer(GL_ARRAY_BUFFER, g.positionBuffer);
     glVertexPointer(3, GL_FLOAT, 0, offset);
     glBindBuffer(GL_ARRAY_BUFFER, g.colourBuffer);

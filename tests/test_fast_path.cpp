@@ -59,29 +59,29 @@ int LitPixels(const std::vector<std::uint8_t>& rgb) {
 
 struct View {
   const char* name;
-  bool depth, light;
   float size, vNear, angleY, angleX;
   std::int32_t gridCount;
+  bool depth, light;
   bool picture;  // the reference shows something
 };
 
 constexpr float kSize = 0.03125f;
 const View kViews[] = {
-    {"default", false, true, kSize, 2.75f, 70, 30, 20, true},
-    {"depth on", true, true, kSize, 2.75f, 70, 30, 20, true},
-    {"lighting off", false, false, kSize, 2.75f, 70, 30, 20, true},
-    {"depth on, lighting off", true, false, kSize, 2.75f, 70, 30, 20, true},
-    {"cubes x4", false, true, kSize * 4, 2.75f, 70, 30, 20, true},
-    {"cubes x4, depth on", true, true, kSize * 4, 2.75f, 70, 30, 20, true},
-    {"cubes /4", false, true, kSize / 4, 2.75f, 70, 30, 20, true},
-    {"near 4", false, true, kSize, 4, 70, 30, 20, true},
-    {"near 0.25", true, true, kSize, 0.25f, 70, 30, 20, true},
-    {"negative angles", false, true, kSize, 2.75f, -123.5f, -400, 20, true},
-    {"large angles", true, true, kSize, 2.75f, 1000, 725.25f, 20, true},
-    {"near = far", false, true, kSize, 10, 70, 30, 20, false},
-    {"near beyond far", true, true, kSize, 12.5f, 70, 30, 20, false},
-    {"cubes of size 0", false, true, 0, 2.75f, 70, 30, 20, false},
-    {"smaller lattice", false, true, kSize * 8, 2.75f, 10, 20, 5, true},
+    {"default", kSize, 2.75f, 70, 30, 20, false, true, true},
+    {"depth on", kSize, 2.75f, 70, 30, 20, true, true, true},
+    {"lighting off", kSize, 2.75f, 70, 30, 20, false, false, true},
+    {"depth on, lighting off", kSize, 2.75f, 70, 30, 20, true, false, true},
+    {"cubes x4", kSize * 4, 2.75f, 70, 30, 20, false, true, true},
+    {"cubes x4, depth on", kSize * 4, 2.75f, 70, 30, 20, true, true, true},
+    {"cubes /4", kSize / 4, 2.75f, 70, 30, 20, false, true, true},
+    {"near 4", kSize, 4, 70, 30, 20, false, true, true},
+    {"near 0.25", kSize, 0.25f, 70, 30, 20, true, true, true},
+    {"negative angles", kSize, 2.75f, -123.5f, -400, 20, false, true, true},
+    {"large angles", kSize, 2.75f, 1000, 725.25f, 20, true, true, true},
+    {"near = far", kSize, 10, 70, 30, 20, false, true, false},
+    {"near beyond far", kSize, 12.5f, 70, 30, 20, true, true, false},
+    {"cubes of size 0", 0, 2.75f, 70, 30, 20, false, true, false},
+    {"smaller lattice", kSize * 8, 2.75f, 10, 20, 5, false, true, true},
 };
 
 TEST_F(FastPathTest, DrawsTheReferencePictureForEveryView) {
