@@ -43,37 +43,7 @@ float LitLevel(float eyeNormalZ) {
 
 namespace {
 
-// One corner of a cube polygon: offsets along x, y, z (0 or the edge) and
-// its colour channels (0 or 1), in the order DrawCube sends them.
-struct Corner {
-  int dx, dy, dz;
-  float r, g, b;
-};
-
-constexpr int kPolygonsPerCube = 3;
-constexpr int kCornersPerPolygon = 6;
 constexpr int kTrianglesPerPolygon = kCornersPerPolygon - 2;
-
-constexpr Corner kCorners[kPolygonsPerCube][kCornersPerPolygon] = {
-    {{0, 1, 1, 0, 1, 1},
-     {1, 1, 1, 0, 1, 0},
-     {1, 0, 1, 0, 1, 0},
-     {0, 0, 1, 0, 1, 1},
-     {0, 0, 0, 0, 0, 1},
-     {0, 1, 0, 0, 0, 1}},
-    {{0, 1, 0, 1, 0, 1},
-     {0, 1, 1, 0, 0, 1},
-     {1, 1, 1, 0, 0, 1},
-     {1, 1, 0, 1, 0, 1},
-     {1, 0, 0, 1, 0, 0},
-     {0, 0, 0, 1, 0, 0}},
-    {{1, 0, 0, 1, 1, 0},
-     {1, 1, 0, 0, 1, 0},
-     {1, 1, 1, 0, 1, 0},
-     {1, 0, 1, 1, 1, 0},
-     {0, 0, 1, 1, 0, 0},
-     {0, 0, 0, 1, 0, 0}},
-};
 
 // The unlit colours of one cube polygon's six corners, r g b each.
 using PolygonColours = std::array<float, kCornersPerPolygon * 3>;
@@ -81,9 +51,10 @@ using PolygonColours = std::array<float, kCornersPerPolygon * 3>;
 PolygonColours BaseColours(int polygon) {
   PolygonColours c{};
   for (int k = 0; k < kCornersPerPolygon; ++k) {
-    c[k * 3 + 0] = kCorners[polygon][k].r;
-    c[k * 3 + 1] = kCorners[polygon][k].g;
-    c[k * 3 + 2] = kCorners[polygon][k].b;
+    const PaletteColour& colour = CornerColour(polygon, k);
+    c[k * 3 + 0] = colour.r;
+    c[k * 3 + 1] = colour.g;
+    c[k * 3 + 2] = colour.b;
   }
   return c;
 }
@@ -163,11 +134,11 @@ void Build(Geometry& g, std::int32_t gridCount, float size) {
     const float lo[3] = {x, y, z};
     const float hi[3] = {Store(double(x) + s), Store(double(y) + s), Store(double(z) + s)};
     g.translations.insert(g.translations.end(), t, t + 3);
-    const float n[kPolygonsPerCube][3] = {
-        {x, y, Store(double(z) - s)}, {x, Store(double(y) - s), z}, {Store(double(x) - s), y, z}};
     for (int p = 0; p < kPolygonsPerCube; ++p) {
-      g.normals.insert(g.normals.end(), n[p], n[p] + 3);
-      for (const Corner& c : kCorners[p]) {
+      float n[3];
+      CubeNormal(p, x, y, z, s, n);
+      g.normals.insert(g.normals.end(), n, n + 3);
+      for (const CubeCorner& c : kCubePolygons[p]) {
         *position++ = t[0] + (c.dx ? hi[0] : lo[0]);
         *position++ = t[1] + (c.dy ? hi[1] : lo[1]);
         *position++ = t[2] + (c.dz ? hi[2] : lo[2]);

@@ -11,62 +11,74 @@ std::int32_t LatticeHalfExtent(std::int32_t gridCount) {
   return static_cast<std::int32_t>(std::nearbyint(gridCount / 2.0));
 }
 
-void Red() { glColor3f(1, 0, 0); }
-void Green() { glColor3f(0, 1, 0); }
-void Blue() { glColor3f(0, 0, 1); }
-void Yellow() { glColor3f(1, 1, 0); }
-void Magenta() { glColor3f(1, 0, 1); }
-void Cyan() { glColor3f(0, 1, 1); }
+const PaletteColour kRed{1, 0, 0, Red};
+const PaletteColour kGreen{0, 1, 0, Green};
+const PaletteColour kBlue{0, 0, 1, Blue};
+const PaletteColour kYellow{1, 1, 0, Yellow};
+const PaletteColour kMagenta{1, 0, 1, Magenta};
+const PaletteColour kCyan{0, 1, 1, Cyan};
+
+void Red() { glColor3f(kRed.r, kRed.g, kRed.b); }
+void Green() { glColor3f(kGreen.r, kGreen.g, kGreen.b); }
+void Blue() { glColor3f(kBlue.r, kBlue.g, kBlue.b); }
+void Yellow() { glColor3f(kYellow.r, kYellow.g, kYellow.b); }
+void Magenta() { glColor3f(kMagenta.r, kMagenta.g, kMagenta.b); }
+void Cyan() { glColor3f(kCyan.r, kCyan.g, kCyan.b); }
+
+const CubeCorner kCubePolygons[kPolygonsPerCube][kCornersPerPolygon] = {
+    {{0, 1, 1, &kCyan},
+     {1, 1, 1, &kGreen},
+     {1, 0, 1, nullptr},
+     {0, 0, 1, &kCyan},
+     {0, 0, 0, &kBlue},
+     {0, 1, 0, nullptr}},
+    {{0, 1, 0, &kMagenta},
+     {0, 1, 1, &kBlue},
+     {1, 1, 1, nullptr},
+     {1, 1, 0, &kMagenta},
+     {1, 0, 0, &kRed},
+     {0, 0, 0, nullptr}},
+    {{1, 0, 0, &kYellow},
+     {1, 1, 0, &kGreen},
+     {1, 1, 1, nullptr},
+     {1, 0, 1, &kYellow},
+     {0, 0, 1, &kRed},
+     {0, 0, 0, nullptr}},
+};
+
+const PaletteColour& CornerColour(int polygon, int corner) {
+  for (int k = corner; k >= 0; --k) {
+    if (const PaletteColour* c = kCubePolygons[polygon][k].colourChange) return *c;
+  }
+  // Every polygon sets a colour before its first corner.
+  return *kCubePolygons[polygon][0].colourChange;
+}
+
+void CubeNormal(int polygon, float x, float y, float z, float s, float normal[3]) {
+  normal[0] = x;
+  normal[1] = y;
+  normal[2] = z;
+  const int axis = 2 - polygon;
+  normal[axis] = Store(double(normal[axis]) - s);
+}
 
 void DrawCube(float x, float y, float z, float s) {
   const double half = s / 2.0;
   glTranslatef(Store(x - half), Store(y - half), Store(z - half));
-  // Corner of the cube at offsets (dx, dy, dz), each 0 or s.
-  const float x0 = x, x1 = Store(double(x) + s);
-  const float y0 = y, y1 = Store(double(y) + s);
-  const float z0 = z, z1 = Store(double(z) + s);
-
-  glBegin(GL_POLYGON);
-  glNormal3f(x, y, Store(double(z) - s));
-  Cyan();
-  glVertex3f(x0, y1, z1);
-  Green();
-  glVertex3f(x1, y1, z1);
-  glVertex3f(x1, y0, z1);
-  Cyan();
-  glVertex3f(x0, y0, z1);
-  Blue();
-  glVertex3f(x0, y0, z0);
-  glVertex3f(x0, y1, z0);
-  glEnd();
-
-  glBegin(GL_POLYGON);
-  glNormal3f(x, Store(double(y) - s), z);
-  Magenta();
-  glVertex3f(x0, y1, z0);
-  Blue();
-  glVertex3f(x0, y1, z1);
-  glVertex3f(x1, y1, z1);
-  Magenta();
-  glVertex3f(x1, y1, z0);
-  Red();
-  glVertex3f(x1, y0, z0);
-  glVertex3f(x0, y0, z0);
-  glEnd();
-
-  glBegin(GL_POLYGON);
-  glNormal3f(Store(double(x) - s), y, z);
-  Yellow();
-  glVertex3f(x1, y0, z0);
-  Green();
-  glVertex3f(x1, y1, z0);
-  glVertex3f(x1, y1, z1);
-  Yellow();
-  glVertex3f(x1, y0, z1);
-  Red();
-  glVertex3f(x0, y0, z1);
-  glVertex3f(x0, y0, z0);
-  glEnd();
+  // The corner coordinates along each axis: the position, or it plus the edge.
+  const float lo[3] = {x, y, z};
+  const float hi[3] = {Store(double(x) + s), Store(double(y) + s), Store(double(z) + s)};
+  for (int p = 0; p < kPolygonsPerCube; ++p) {
+    glBegin(GL_POLYGON);
+    float normal[3];
+    CubeNormal(p, x, y, z, s, normal);
+    glNormal3f(normal[0], normal[1], normal[2]);
+    for (const CubeCorner& c : kCubePolygons[p]) {
+      if (c.colourChange != nullptr) c.colourChange->apply();
+      glVertex3f(c.dx ? hi[0] : lo[0], c.dy ? hi[1] : lo[1], c.dz ? hi[2] : lo[2]);
+    }
+    glEnd();
+  }
 }
 
 void DrawLatticeImmediate(std::int32_t gridCount, float size) {
