@@ -372,6 +372,9 @@ void EventLoop::InstallSignalHandlers() {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+  // A write to a server that has gone must fail with EPIPE, so that Xlib
+  // reports the lost connection, rather than kill the program silently.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 void EventLoop::CloseRequestedBySignal() {
