@@ -110,8 +110,6 @@ HWND TForm::Handle() {
   return native_.get();
 }
 
-bool TForm::HandleAllocated() const { return native_ != nullptr; }
-
 void TForm::SetCaption(const std::string& text) {
   if (text == caption_) return;
   caption_ = text;
@@ -205,8 +203,6 @@ void TApplication::Run() {
 }
 
 void TApplication::ProcessMessages() { EventLoop::Get().ProcessMessages(); }
-
-bool TApplication::MainFormShowing() const { return mainForm_ != nullptr && mainForm_->Showing(); }
 
 std::string TApplication::Title() const {
   return title_.empty() ? std::string(program_invocation_short_name) : title_;

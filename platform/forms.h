@@ -239,7 +239,6 @@ class TForm : public TComponent {
 
   // The native window, created on first use.
   HWND Handle();
-  bool HandleAllocated() const;
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& text);
@@ -281,7 +280,6 @@ class TForm : public TComponent {
 
   // Components created from the description, owned by the form.
   TComponent* AddComponent(std::unique_ptr<TComponent> component);
-  const std::vector<std::unique_ptr<TComponent>>& Components() const { return components_; }
   TStatusBar* FindStatusBar() const;
 
   platform::NativeWindow* Native() { return native_.get(); }
@@ -331,8 +329,6 @@ class TApplication {
   void Run();
 
   TForm* MainForm() const { return mainForm_; }
-  // True once the main form's window is on screen.
-  bool MainFormShowing() const;
   // The application's title: the executable's name unless set.
   std::string Title() const;
   void SetTitle(const std::string& title) { title_ = title; }

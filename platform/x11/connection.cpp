@@ -102,8 +102,6 @@ Connection& X() {
   return c;
 }
 
-bool XConnected() { return g_connection.display != nullptr; }
-
 void XDisconnect() {
   if (g_connection.display == nullptr) return;
   g_connectionFd = -1;

@@ -26,7 +26,6 @@ struct Connection {
 // Opens the display named by $DISPLAY once; without one, ends the program
 // through Fatal.
 Connection& X();
-bool XConnected();
 // Closes the display (at the end of the run).
 void XDisconnect();
 
