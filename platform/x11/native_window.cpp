@@ -75,10 +75,7 @@ NativeWindow::~NativeWindow() {
   DestroyXWindow();
 }
 
-NativeWindow* NativeWindow::FromHandle(HWND handle) {
-  auto* w = static_cast<NativeWindow*>(handle);
-  return (w != nullptr && EventLoop::Get().HasWindow(w)) ? w : nullptr;
-}
+NativeWindow* NativeWindow::FromHandle(HWND handle) { return EventLoop::Get().FindWindow(handle); }
 
 void NativeWindow::CreateXWindow(Visual* visual, int depth) {
   Connection& c = X();
@@ -136,8 +133,9 @@ void NativeWindow::ApplyProperties() {
   classHint.res_class = cls;
   XSetClassHint(d, window_, &classHint);
 
-  Atom protocols[] = {c.wmDeleteWindow};
-  XSetWMProtocols(d, window_, protocols, 1);
+  // _NET_WM_PING lets the window manager tell a hung window from a busy one.
+  Atom protocols[] = {c.wmDeleteWindow, c.netWmPing};
+  XSetWMProtocols(d, window_, protocols, 2);
   const long pid = getpid();
   XChangeProperty(d, window_, c.netWmPid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);
@@ -175,18 +173,7 @@ void NativeWindow::ApplyProperties() {
 
 void NativeWindow::UpdateCaption() {
   if (window_ == None) return;
-  Connection& c = X();
-  const std::string& text = form_.Caption();
-  XChangeProperty(c.display, window_, c.netWmName, c.utf8String, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(text.data()),
-                  static_cast<int>(text.size()));
-  // WM_NAME is Latin-1 by convention; Xutf8 converts what it can.
-  char* list[] = {const_cast<char*>(text.c_str())};
-  XTextProperty prop;
-  if (Xutf8TextListToTextProperty(c.display, list, 1, XStdICCTextStyle, &prop) >= Success) {
-    XSetWMName(c.display, window_, &prop);
-    XFree(prop.value);
-  }
+  SetWindowTitle(window_, form_.Caption());
 }
 
 void NativeWindow::ApplyGeometry() {
@@ -358,8 +345,13 @@ void EventLoop::AddWindow(NativeWindow* window) { windows_.push_back(window); }
 void EventLoop::RemoveWindow(NativeWindow* window) {
   windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
 }
-bool EventLoop::HasWindow(const NativeWindow* window) const {
-  return std::find(windows_.begin(), windows_.end(), window) != windows_.end();
+NativeWindow* EventLoop::FindWindow(const NativeWindowHandle* handle) const {
+  if (handle == nullptr) return nullptr;
+  // Compared as handles, so that nothing is cast before it is known to be live.
+  for (NativeWindow* w : windows_) {
+    if (static_cast<const NativeWindowHandle*>(w) == handle) return w;
+  }
+  return nullptr;
 }
 
 void EventLoop::InstallSignalHandlers() {
@@ -387,7 +379,21 @@ void EventLoop::CloseRequestedBySignal() {
   }
 }
 
+bool EventLoop::Owns(Window window, MessageBoxWindow* modal) const {
+  if (modal != nullptr && window == modal->window()) return true;
+  return std::any_of(windows_.begin(), windows_.end(),
+                     [window](const NativeWindow* w) { return w->Owns(window); });
+}
+
 void EventLoop::Dispatch(const XEvent& event, MessageBoxWindow* modal) {
+  const Connection& c = X();
+  if (event.type == ClientMessage && event.xclient.message_type == c.wmProtocols &&
+      event.xclient.format == 32 && static_cast<Atom>(event.xclient.data.l[0]) == c.netWmPing) {
+    // Answered at the end of the round, once every event before it has been
+    // handled and the paint and timers it may have caused have run.
+    if (Owns(event.xclient.window, modal)) pings_.push_back(event.xclient);
+    return;
+  }
   if (modal != nullptr && event.xany.window == modal->window()) {
     modal->HandleEvent(event);
     return;
@@ -400,44 +406,101 @@ void EventLoop::Dispatch(const XEvent& event, MessageBoxWindow* modal) {
   }
 }
 
+void EventLoop::AnswerPings() {
+  const Connection& c = X();
+  for (XClientMessageEvent reply : pings_) {
+    reply.window = c.root;
+    XEvent event{};
+    event.xclient = reply;
+    XSendEvent(c.display, c.root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+  }
+  pings_.clear();
+}
+
+bool EventLoop::RunDueTimers() {
+  // Earliest due first; each timer ticks at most once a round, and a late
+  // tick is not made up: the next one falls an interval after this one.
+  std::vector<TTimer*> due;
+  const std::uint64_t now = Now();
+  for (TTimer* t : timers_) {
+    if (t->Enabled() && t->Interval() > 0 && t->due_ <= now) due.push_back(t);
+  }
+  std::sort(due.begin(), due.end(),
+            [](const TTimer* a, const TTimer* b) { return a->due_ < b->due_; });
+  bool ticked = false;
+  for (TTimer* t : due) {
+    // An earlier handler may have stopped, restarted or destroyed it.
+    if (std::find(timers_.begin(), timers_.end(), t) == timers_.end()) continue;
+    if (!t->Enabled() || t->Interval() == 0 || t->due_ > now) continue;
+    t->due_ = Now() + t->Interval();
+    if (t->OnTimer) t->OnTimer(t);
+    ticked = true;
+  }
+  return ticked;
+}
+
+int EventLoop::MillisecondsToNextTimer() const {
+  const std::uint64_t now = Now();
+  int timeout = -1;
+  for (const TTimer* t : timers_) {
+    if (!t->Enabled() || t->Interval() == 0) continue;
+    const std::uint64_t wait = t->due_ > now ? std::min<std::uint64_t>(t->due_ - now, 60000) : 0;
+    if (timeout < 0 || static_cast<int>(wait) < timeout) timeout = static_cast<int>(wait);
+  }
+  return timeout;
+}
+
+namespace {
+
+// Whether the next queued event is a pointer motion that makes `motion`
+// stale: the same window and the same buttons and modifiers held. Only what
+// Xlib has already read is looked at, so this never waits.
+bool SupersededMotion(::Display* d, const XMotionEvent& motion) {
+  if (XEventsQueued(d, QueuedAlready) == 0) return false;
+  XEvent next;
+  XPeekEvent(d, &next);
+  return next.type == MotionNotify && next.xmotion.window == motion.window &&
+         next.xmotion.state == motion.state;
+}
+
+}  // namespace
+
 bool EventLoop::Step(bool wait, MessageBoxWindow* modal) {
   ::Display* d = X().display;
+  TForm* main = Application != nullptr ? Application->MainForm() : nullptr;
+  auto closing = [main] { return main != nullptr && main->Closing(); };
   bool busy = false;
-  while (XPending(d) > 0) {
+  // Only the events queued when the round starts: whatever arrives meanwhile
+  // waits for the next round, so that a flood of input cannot hold off the
+  // paint and the timers. Of consecutive pointer motions only the latest is
+  // delivered; a drag adds up the same either way.
+  // (A handler that runs a modal loop, the message box's, takes events from
+  // the same queue, hence the check that one is still there.)
+  for (int queued = XPending(d); queued > 0 && !closing() && XEventsQueued(d, QueuedAlready) > 0;
+       --queued) {
     XEvent event;
     XNextEvent(d, &event);
-    Dispatch(event, modal);
     busy = true;
+    if (event.type == MotionNotify && SupersededMotion(d, event.xmotion)) continue;
+    Dispatch(event, modal);
   }
   CloseRequestedBySignal();
-  TForm* main = Application != nullptr ? Application->MainForm() : nullptr;
-  if (main != nullptr && main->Closing()) return true;
+  if (closing()) return true;
   for (NativeWindow* w : windows_) {
     if (w->NeedsPaint()) {
       w->Paint();
-      return true;
+      busy = true;
+      break;
     }
   }
-  if (busy) return true;
-
-  // Timers come last, after input and paint, and at most one tick each round.
-  const std::uint64_t now = Now();
-  TTimer* next = nullptr;
-  for (TTimer* t : timers_) {
-    if (t->Enabled() && t->Interval() > 0 && (next == nullptr || t->due_ < next->due_)) next = t;
-  }
-  if (next != nullptr && next->due_ <= now) {
-    next->due_ = now + next->Interval();
-    if (next->OnTimer) next->OnTimer(next);
-    return true;
-  }
+  if (RunDueTimers()) busy = true;
+  if (!pings_.empty()) AnswerPings();
+  // Something a paint or a timer did may have brought events in with a reply.
+  if (busy || XPending(d) > 0) return true;
   if (!wait) return false;
 
   pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
-  int timeout = -1;
-  if (next != nullptr) timeout = static_cast<int>(std::min<std::uint64_t>(next->due_ - now, 60000));
-  XFlush(d);
-  poll(fds, g_signalPipe[0] >= 0 ? 2 : 1, timeout);
+  poll(fds, g_signalPipe[0] >= 0 ? 2 : 1, MillisecondsToNextTimer());
   return true;
 }
 

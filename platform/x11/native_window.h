@@ -83,7 +83,8 @@ class EventLoop {
   void RemoveTimer(TTimer* timer);
   void AddWindow(NativeWindow* window);
   void RemoveWindow(NativeWindow* window);
-  bool HasWindow(const NativeWindow* window) const;
+  // The live window behind a handle, or null.
+  NativeWindow* FindWindow(const NativeWindowHandle* handle) const;
   static std::uint64_t Now();  // loop clock, ms
 
   // Runs until `main` is closing.
@@ -96,14 +97,21 @@ class EventLoop {
   void InstallSignalHandlers();
 
  private:
-  // One round: pending X events, then one paint, else one due timer, else
-  // (when `wait`) sleep until something happens. Returns false when idle.
+  // One round: the X events queued at its start, then at most one paint,
+  // then every due timer once, then the answers to window-manager pings; when
+  // none of that had anything to do and `wait` is set, sleeps until
+  // something happens. Returns false when idle.
   bool Step(bool wait, MessageBoxWindow* modal);
   void Dispatch(const XEvent& event, MessageBoxWindow* modal);
+  bool Owns(Window window, MessageBoxWindow* modal) const;
   void CloseRequestedBySignal();
+  bool RunDueTimers();
+  int MillisecondsToNextTimer() const;  // -1: no timer runs
+  void AnswerPings();
 
   std::vector<TTimer*> timers_;
   std::vector<NativeWindow*> windows_;
+  std::vector<XClientMessageEvent> pings_;  // answered at the end of the round
 };
 
 }  // namespace platform
