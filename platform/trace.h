@@ -1,4 +1,5 @@
-// A test hook: names each window-system call as it is made.
+// Hooks for tests and tools: the window-system calls as they are made, and
+// protocol errors that nothing expected.
 #pragma once
 
 #include <functional>
@@ -9,5 +10,13 @@ namespace platform {
 // context, pixel format and rendering context call ("GetDC", "ReleaseDC",
 // "wglMakeCurrent(null)", ...), in order.
 void SetCallTrace(std::function<void(const char*)> sink);
+
+// X protocol errors outside the layer's deliberate traps are counted. A
+// request that fails has no effect, as the program expects of the window
+// system, so release builds ignore them; in strict mode (the default of the
+// sanitizer build, and what tests ask for) the first one ends the program with
+// one line naming the request and the error.
+unsigned long UntrappedXErrors();
+void SetStrictXErrors(bool strict);
 
 }  // namespace platform

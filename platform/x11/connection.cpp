@@ -1,6 +1,7 @@
 #include "platform/x11/connection.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <string>
+
+#include "platform/trace.h"
 
 namespace platform {
 namespace {
@@ -20,10 +24,34 @@ int g_trappedError = 0;
 
 const char* ProgramName() { return program_invocation_short_name; }
 
-int OnXError(::Display*, XErrorEvent* event) {
-  // Protocol errors are not fatal: a request that fails simply has no effect,
-  // as the program expects of the window system.
-  if (g_trapDepth > 0 && g_trappedError == 0) g_trappedError = event->error_code;
+#ifdef VELLUMRIG_STRICT_X_ERRORS
+bool g_strictErrors = true;
+#else
+bool g_strictErrors = false;
+#endif
+unsigned long g_untrappedErrors = 0;
+
+[[noreturn]] void ReportUntrapped(::Display* display, const XErrorEvent& event) {
+  char error[128] = "";
+  XGetErrorText(display, event.error_code, error, sizeof error);
+  // Core requests have names in Xlib's database; extensions' only numbers.
+  char request[128] = "";
+  const std::string major = std::to_string(event.request_code);
+  XGetErrorDatabaseText(display, "XRequest", major.c_str(), "", request, sizeof request);
+  char resource[32];
+  std::snprintf(resource, sizeof resource, "0x%lx", event.resourceid);
+  Fatal("X error " + std::to_string(event.error_code) + " (" + error + ") on request " +
+        (request[0] != '\0' ? std::string(request) + " " : std::string()) + "(major " + major +
+        ", minor " + std::to_string(event.minor_code) + "), resource " + resource);
+}
+
+int OnXError(::Display* display, XErrorEvent* event) {
+  if (g_trapDepth > 0) {
+    if (g_trappedError == 0) g_trappedError = event->error_code;
+    return 0;
+  }
+  ++g_untrappedErrors;
+  if (g_strictErrors) ReportUntrapped(display, *event);
   return 0;
 }
 
@@ -33,12 +61,19 @@ char g_lostLine[512];
 std::size_t g_lostLineLength = 0;
 int g_connectionFd = -1;
 
-int OnXIOError(::Display*) {
+// Async-signal-safe: it only writes and exits, so that the fault handler
+// below may end the program through it.
+[[noreturn]] void ExitLostConnection() {
   // Xlib must not be touched again, and exit handlers of the GL driver would.
-  std::fflush(stderr);
   const ssize_t ignored = write(STDERR_FILENO, g_lostLine, g_lostLineLength);
   (void)ignored;
   _exit(1);
+}
+
+int OnXIOError(::Display*) {
+  // Whatever stdio still holds goes out before the news, in its order.
+  std::fflush(stderr);
+  ExitLostConnection();
 }
 
 // The GL driver talks to the server through its own replies and, unlike Xlib,
@@ -53,7 +88,7 @@ struct sigaction g_previousBus;
 void OnFault(int signal) {
   pollfd fd{g_connectionFd, POLLIN, 0};
   if (g_connectionFd >= 0 && poll(&fd, 1, 0) == 1 && (fd.revents & (POLLHUP | POLLERR))) {
-    OnXIOError(nullptr);
+    ExitLostConnection();
   }
   sigaction(signal, signal == SIGSEGV ? &g_previousSegv : &g_previousBus, nullptr);
 }
@@ -98,6 +133,7 @@ Connection& X() {
   c.netWmStateMaxHorz = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
   c.netSupportingWmCheck = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
   c.netWmPid = XInternAtom(d, "_NET_WM_PID", False);
+  c.netWmPing = XInternAtom(d, "_NET_WM_PING", False);
   c.motifWmHints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
   return c;
 }
@@ -133,6 +169,25 @@ int TrapXErrors(void (*body)(void*), void* context) {
   const int error = g_trappedError;
   g_trappedError = saved;
   return error;
+}
+
+unsigned long UntrappedXErrors() { return g_untrappedErrors; }
+
+void SetStrictXErrors(bool strict) { g_strictErrors = strict; }
+
+void SetWindowTitle(Window window, const std::string& utf8) {
+  Connection& c = X();
+  XChangeProperty(c.display, window, c.netWmName, c.utf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(utf8.data()),
+                  static_cast<int>(utf8.size()));
+  // WM_NAME is Latin-1 by convention (or compound text beyond it); Xutf8
+  // converts what it can.
+  char* list[] = {const_cast<char*>(utf8.c_str())};
+  XTextProperty prop;
+  if (Xutf8TextListToTextProperty(c.display, list, 1, XStdICCTextStyle, &prop) >= Success) {
+    XSetWMName(c.display, window, &prop);
+    XFree(prop.value);
+  }
 }
 
 bool WindowManagerRunning() {

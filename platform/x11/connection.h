@@ -20,6 +20,7 @@ struct Connection {
   Atom netWmStateMaxHorz = 0;
   Atom netSupportingWmCheck = 0;
   Atom netWmPid = 0;
+  Atom netWmPing = 0;
   Atom motifWmHints = 0;
 };
 
@@ -36,12 +37,16 @@ void XDisconnect();
 void NoteOnce(const std::string& topic, const std::string& message);
 
 // Runs `body` while collecting X protocol errors; returns the first error's
-// code, 0 when there was none. Errors outside such a scope are ignored.
+// code, 0 when there was none.
 int TrapXErrors(void (*body)(void*), void* context);
 template <class F>
 int TrapXErrors(F&& body) {
   return TrapXErrors([](void* c) { (*static_cast<F*>(c))(); }, &body);
 }
+
+// Sets a window's title: _NET_WM_NAME in UTF-8, and WM_NAME converted to the
+// traditional encoding as far as it goes.
+void SetWindowTitle(Window window, const std::string& utf8);
 
 // True when a window manager that follows the freedesktop conventions runs.
 bool WindowManagerRunning();

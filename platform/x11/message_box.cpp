@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/x11/connection.h"
 #include "platform/x11/xft_text.h"
 
 namespace platform {
@@ -41,35 +42,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
     }
   }
   return lines;
-}
-
-// WM_NAME is typed STRING, which is Latin-1; characters beyond it become '?'
-// (window managers that know _NET_WM_NAME show the exact title anyway).
-std::string Utf8ToLatin1(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    int extra = lead < 0x80           ? 0
-                : (lead >> 5) == 0x6  ? 1
-                : (lead >> 4) == 0xE  ? 2
-                : (lead >> 3) == 0x1E ? 3
-                                      : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    unsigned long code = extra == 0 ? lead : lead & (0x3Fu >> extra);
-    bool valid = true;
-    for (int k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    out += valid && code < 0x100 ? static_cast<char>(code) : '?';
-    i += valid ? static_cast<std::size_t>(extra) + 1 : 1;
-  }
-  return out;
 }
 
 }  // namespace
@@ -154,14 +126,7 @@ MessageBoxWindow::Impl::~Impl() {
 }
 
 void MessageBoxWindow::Impl::SetProperties(Window owner, const std::string& title) {
-  const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
-  const std::string latin1 = Utf8ToLatin1(title);
-  XChangeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(latin1.data()),
-                  static_cast<int>(latin1.size()));
-  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8String, 8,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
-                  static_cast<int>(title.size()));
+  SetWindowTitle(window, title);
 
   // The box belongs with its owner, so it shares the owner's class when the
   // owner has one.
@@ -185,7 +150,9 @@ void MessageBoxWindow::Impl::SetProperties(Window owner, const std::string& titl
   Atom state = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
   XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&state), 1);
-  XSetWMProtocols(display, window, &wmDeleteWindow, 1);
+  // The window manager may ping the box as it pings any window that offers it.
+  Atom protocols[] = {wmDeleteWindow, X().netWmPing};
+  XSetWMProtocols(display, window, protocols, 2);
 
   XSizeHints* size = XAllocSizeHints();
   if (size) {
@@ -212,7 +179,8 @@ void MessageBoxWindow::Impl::TakeFocus() {
   // reparenting window manager the frame may still be unmapped at MapNotify.
   XWindowAttributes attributes;
   if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    // The window manager may unmap the frame again in between.
+    TrapXErrors([&] { XSetInputFocus(display, window, RevertToParent, CurrentTime); });
     focusPending = false;
   } else {
     focusPending = true;
