@@ -11,7 +11,7 @@ run apt-get install -y --no-install-recommends \
   googletest libgtest-dev \
   fonts-dejavu-core locales \
   xvfb xauth x11-utils xdotool openbox strace \
-  libxfixes-dev imagemagick valgrind \
+  libxfixes-dev libxtst-dev imagemagick valgrind \
   dpkg-dev file gzip groff-base desktop-file-utils \
   clang-format
 # A comma-decimal locale, for the number formatting tests.

@@ -8,19 +8,155 @@
 //                               window manager's close button does
 //   x_probe netclose WINDOW     asks the window manager to close WINDOW
 //                               (_NET_CLOSE_WINDOW to the root, as a pager)
+//   x_probe ping WINDOW         sends WINDOW a _NET_WM_PING and waits for the
+//                               answer: a barrier after which every event sent
+//                               to the window before it has been handled
+//   x_probe settle WINDOW       two pings, the second a status interval after
+//                               the first was answered, so that the program's
+//                               status display (title, status bar) also shows
+//                               the state that the events before it left
+//   x_probe drag X Y SECONDS RATE
+//                               holds the right button down at (X, Y) and
+//                               moves the pointer in a circle around it, RATE
+//                               motions a second for SECONDS, then releases
+// Waits are bounded by VELLUMRIG_PROBE_TIMEOUT seconds (default 120); a
+// window that goes away or a wait that runs out is status 1.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
+// The program refreshes its status display every 50 ms: a ping sent longer
+// than that after the previous answer comes back only after a refresh that
+// followed the events before the previous one.
+constexpr long kStatusIntervalMs = 50;
+constexpr long kSettleGapMs = kStatusIntervalMs + 10;
+
 int Usage() {
-  std::fprintf(stderr, "usage: x_probe cursor | close WINDOW | netclose WINDOW\n");
+  std::fprintf(stderr,
+               "usage: x_probe cursor | close WINDOW | netclose WINDOW | ping WINDOW |\n"
+               "               settle WINDOW | drag X Y SECONDS RATE\n");
   return 2;
+}
+
+double NowSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+void SleepUntil(double when) {
+  timespec t{};
+  t.tv_sec = static_cast<time_t>(when);
+  t.tv_nsec = static_cast<long>((when - static_cast<double>(t.tv_sec)) * 1e9);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
+  }
+}
+
+double TimeoutSeconds() {
+  const char* text = std::getenv("VELLUMRIG_PROBE_TIMEOUT");
+  const double value = text != nullptr ? std::atof(text) : 0;
+  return value > 0 ? value : 120;
+}
+
+int g_lastError = 0;
+int RecordError(Display*, XErrorEvent* event) {
+  g_lastError = event->error_code;
+  return 0;
+}
+
+// Sends one ping to `target` and waits for the answer that the window's
+// owner sends back to the root window. Returns 0, or 1 with a message.
+int Ping(Display* d, Window target, long token) {
+  const Window root = DefaultRootWindow(d);
+  const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+  const Atom ping = XInternAtom(d, "_NET_WM_PING", False);
+  XSelectInput(d, root, SubstructureNotifyMask);
+  // Events on the target tell the probe that it has gone.
+  XSelectInput(d, target, StructureNotifyMask);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = target;
+  event.xclient.message_type = protocols;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(ping);
+  event.xclient.data.l[1] = token;
+  event.xclient.data.l[2] = static_cast<long>(target);
+  g_lastError = 0;
+  XSendEvent(d, target, False, NoEventMask, &event);
+  XSync(d, False);
+  if (g_lastError != 0) {
+    std::fprintf(stderr, "x_probe: cannot ping window 0x%lx (X error %d)\n", target, g_lastError);
+    return 1;
+  }
+  const double deadline = NowSeconds() + TimeoutSeconds();
+  for (;;) {
+    while (XPending(d) > 0) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == DestroyNotify && e.xdestroywindow.window == target) {
+        std::fprintf(stderr, "x_probe: window 0x%lx went away before answering\n", target);
+        return 1;
+      }
+      if (e.type == ClientMessage && e.xclient.window == root &&
+          e.xclient.message_type == protocols && e.xclient.format == 32 &&
+          static_cast<Atom>(e.xclient.data.l[0]) == ping && e.xclient.data.l[1] == token &&
+          static_cast<Window>(e.xclient.data.l[2]) == target) {
+        return 0;
+      }
+    }
+    const double left = deadline - NowSeconds();
+    if (left <= 0) {
+      std::fprintf(stderr, "x_probe: window 0x%lx did not answer a ping within %.0f s\n", target,
+                   TimeoutSeconds());
+      return 1;
+    }
+    pollfd fd{ConnectionNumber(d), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(std::ceil(left * 1000)));
+  }
+}
+
+int Settle(Display* d, Window target) {
+  const long token = static_cast<long>(getpid()) << 8;
+  if (Ping(d, target, token) != 0) return 1;
+  SleepUntil(NowSeconds() + kSettleGapMs / 1000.0);
+  return Ping(d, target, token + 1);
+}
+
+int Drag(Display* d, int x, int y, double seconds, double rate) {
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor)) {
+    std::fprintf(stderr, "x_probe: no XTEST extension\n");
+    return 1;
+  }
+  const int screen = DefaultScreen(d);
+  XTestFakeMotionEvent(d, screen, x, y, CurrentTime);
+  XTestFakeButtonEvent(d, 3, True, CurrentTime);
+  XFlush(d);
+  const double start = NowSeconds();
+  const long count = std::lround(seconds * rate);
+  constexpr double kRadius = 100;  // pixels
+  for (long i = 1; i <= count; ++i) {
+    SleepUntil(start + static_cast<double>(i) / rate);
+    const double angle = static_cast<double>(i) * 0.05;
+    XTestFakeMotionEvent(d, screen, x + static_cast<int>(std::lround(kRadius * std::cos(angle))),
+                         y + static_cast<int>(std::lround(kRadius * std::sin(angle))), CurrentTime);
+    XFlush(d);
+  }
+  XTestFakeButtonEvent(d, 3, False, CurrentTime);
+  XSync(d, False);
+  std::printf("%ld motions in %.2f s\n", count, NowSeconds() - start);
+  return 0;
 }
 
 int ReportCursor(Display* d) {
@@ -80,6 +216,15 @@ int main(int argc, char** argv) {
              argc == 3) {
     const Window target = std::strtoul(argv[2], nullptr, 0);
     status = SendClose(d, target, argv[1][0] == 'n');
+  } else if (std::strcmp(argv[1], "ping") == 0 && argc == 3) {
+    XSetErrorHandler(RecordError);
+    status = Ping(d, std::strtoul(argv[2], nullptr, 0), static_cast<long>(getpid()) << 8);
+  } else if (std::strcmp(argv[1], "settle") == 0 && argc == 3) {
+    XSetErrorHandler(RecordError);
+    status = Settle(d, std::strtoul(argv[2], nullptr, 0));
+  } else if (std::strcmp(argv[1], "drag") == 0 && argc == 6) {
+    status =
+        Drag(d, std::atoi(argv[2]), std::atoi(argv[3]), std::atof(argv[4]), std::atof(argv[5]));
   } else {
     status = Usage();
   }

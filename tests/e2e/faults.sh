@@ -13,7 +13,7 @@ start_x +extension GLX
 for signal in TERM INT HUP; do
   start_app "$PROGRAM"
   xdotool key 4 4 4 4  # frames follow one another as fast as they can
-  sleep 1
+  barrier
   kill -s "$signal" "$APP_PID"
   wait_app 20
   # Status 0 means main returned after the form's destruction released the
@@ -27,7 +27,8 @@ stop_x
 # --- the X server going away -----------------------------------------------------
 # "launch" kills the server right after starting the program, before its window
 # exists; the others after the window is up, with the animation drawing
-# continuously, so the loss usually lands in the middle of a frame.
+# continuously, so the loss usually lands in the middle of a frame. The pauses
+# only place the fault at different moments: every outcome must be the same.
 while read -r name moment; do
   start_x +extension GLX
   if [ "$name" = launch ]; then
@@ -40,6 +41,7 @@ while read -r name moment; do
     xdotool key 1 4 4 4 4 4 4 4 4
     [ "$name" = help-box ] && { xdotool key F1; wait_until 30 box_open || fail "no box"; }
     [ "$name" = status-bar ] && xdotool key h
+    barrier
     sleep "$moment"
   fi
   kill -KILL "$XVFB_PID"
@@ -76,6 +78,7 @@ expect_title "depthOn = false | size = 0.03125 | vNear = 2.75"
 xdotool key 1 Up
 expect_title "depthOn = true | size = 0.03125 | vNear = 3"
 xdotool key h
+barrier
 bar_shown() {
   screenshot "$E2E_WORK/shown.png"
   [ "$(pixel 128 $((SCREEN_H - 10)) "$E2E_WORK/shown.png")" = f0f0f0 ] &&

@@ -13,7 +13,8 @@ export HOME="$E2E_WORK/home" XDG_CACHE_HOME="$E2E_WORK/home/.cache"
 mkdir -p "$HOME"
 start_x +extension GLX
 program=$(readlink -f "$PROGRAM")
-strace -f -qq -o "$E2E_WORK/trace" -e trace=%file,%network \
+# -s: whole paths, however deep the build folder lies.
+strace -f -qq -s 4096 -o "$E2E_WORK/trace" -e trace=%file,%network \
   env E2E_GETENV_LOG="$E2E_WORK/getenv.log" LD_PRELOAD="$GETENV_LOG_LIB" "$program" \
   2>"$E2E_WORK/app.err" &
 tracer=$!
@@ -25,7 +26,7 @@ xdotool key 1 h F1
 wait_until 30 box_open || fail "no help box"
 xdotool key Return
 wait_until 30 box_closed || fail "the help box stayed"
-sleep 1
+settle
 xdotool key Escape
 APP_PID=$tracer
 wait_app 60

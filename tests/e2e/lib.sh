@@ -2,6 +2,10 @@
 # Environment (set by ctest): PROGRAM, X_PROBE, SANITIZED_PROGRAM, GETENV_LOG_LIB.
 
 E2E_WORK=$(mktemp -d)
+# For SANITIZED_PROGRAM: leaks inside the libraries are not the program's.
+export ASAN_OPTIONS="detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1"
 E2E_PIDS=()
 XVFB_PID=""
 APP_PID=""
@@ -127,9 +131,19 @@ wm_name() { xprop -id "$APP_WIN" -notype WM_NAME 2>/dev/null | sed -n 's/^WM_NAM
 title_is() { [ "$(net_name)" = "$1" ] && [ "$(wm_name)" = "$1" ]; }
 title_has() { [[ "$(net_name)" == *"$1"* ]]; }
 
-# expect_title TEXT: both title properties read TEXT within a generous bound.
+# barrier: returns once the program has handled every event sent to its
+# window before it, with the paint and the timers those led to. It is the
+# window manager's _NET_WM_PING, which the program answers at the end of the
+# round of its event loop that read it.
+barrier() { "$X_PROBE" ping "$APP_WIN" || fail "the program did not answer a ping"; }
+# settle: a barrier after which the status display (the title, the status
+# bar) also shows the state the earlier events left.
+settle() { "$X_PROBE" settle "$APP_WIN" || fail "the program did not answer a ping"; }
+
+# expect_title TEXT: once the program has settled, both title properties read TEXT.
 expect_title() {
-  wait_until 20 title_is "$1" || fail "title is \"$(net_name)\" / \"$(wm_name)\", expected \"$1\""
+  settle
+  title_is "$1" || fail "title is \"$(net_name)\" / \"$(wm_name)\", expected \"$1\""
 }
 
 # The top-level windows that name the main window as their owner.
@@ -144,6 +158,10 @@ transients() {
 }
 box_open() { [ -n "$(transients)" ]; }
 box_closed() { [ -z "$(transients)" ]; }
+
+sanitizer_clean() {
+  ! grep -qE "ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: " "$E2E_WORK/app.err"
+}
 
 # pixel X Y FILE: the pixel's colour as rrggbb from a screenshot.
 pixel() { convert "$3" -format "%[hex:p{$1,$2}]" info: | tr 'A-F' 'a-f' | cut -c1-6; }

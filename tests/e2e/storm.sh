@@ -9,9 +9,6 @@
 set -euo pipefail
 seconds=${1:-30}
 source "$(dirname "$0")/lib.sh"
-export ASAN_OPTIONS="detect_leaks=1"
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1"
 
 hot_keys=(1 2 3 4 5 t l h Up Down)
 other_keys=(a q z x 9 0 minus equal Tab BackSpace space Return Left Right Home End Prior Next
@@ -66,19 +63,24 @@ random_batch() {
 
 # Closes the help box if it is open: half the time with the window manager's
 # close request, which the box takes as a dismissal and the program survives.
+# The barrier first: an F1 still in the queue would open a box after the look.
 close_box() {
   local box
+  barrier
   for box in $(transients); do
     if [ $((RANDOM % 2)) = 0 ]; then "$X_PROBE" close "$box"; else xdotool key Return; fi
     events=$((events + 1))
   done
-  wait_until 30 box_closed || fail "the help box stayed open"
+  barrier
+  box_closed || fail "the help box stayed open"
 }
 
-# The program still answers: key 1 flips the depth mode in the title.
+# The program still answers: key 1 flips the depth mode in the title, and
+# changes nothing else in it.
 responsive() {
   close_box
   local before
+  settle
   before=$(net_name)
   xdotool key 1
   expect_title "$(flip_depth "$before")"
@@ -94,10 +96,6 @@ press() {
   events=$((events + $1))
 }
 
-sanitizer_clean() {
-  ! grep -qE "ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: " "$E2E_WORK/app.err"
-}
-
 # A small screen keeps software-rendered frames short under the sanitizers.
 SCREEN_W=640
 SCREEN_H=480
@@ -108,20 +106,21 @@ for round in infinite zero; do
   xdotool mousemove 320 240
   if [ "$round" = infinite ]; then
     press 133 3
-    wait_until 120 title_has "size = INF" || title_has "size = inf" ||
-      fail "133 presses of 3: $(net_name)"
+    expect_title "depthOn = false | size = INF | vNear = 2.75"
   else
     press 145 2
     expect_title "depthOn = false | size = 0 | vNear = 2.75"
   fi
   press 12 Down
-  wait_until 30 title_has "vNear = 0.25" || fail "12 presses of Down: $(net_name)"
+  settle
+  title_has "vNear = 0.25" || fail "12 presses of Down: $(net_name)"
   press 45 Up
-  wait_until 30 title_has "vNear = 11.5" || fail "45 presses of Up: $(net_name)"
+  settle
+  title_has "vNear = 11.5" || fail "45 presses of Up: $(net_name)"
   press 10 4   # the animation interval at its floor, 1 ms
-  sleep 2
+  barrier
   press 40 5   # ... and at its top, past 2^31 ms
-  sleep 1
+  barrier
   responsive
   press 1 t    # paused for the storm's first half
   note "round $round: extremes reached: $(net_name)"

@@ -1,7 +1,9 @@
 #!/bin/bash
 # The real program on a private Xvfb, with no window manager ("bare") or under
 # openbox ("openbox"), driven with XTest key and pointer events and read back
-# through window properties and screenshots.
+# through window properties and screenshots. Most checks run the sanitized
+# copy, which also ends with a message at any X protocol error that the
+# program did not expect; the closing checks run the program itself.
 set -euo pipefail
 mode=${1:?usage: window.sh bare|openbox}
 source "$(dirname "$0")/lib.sh"
@@ -13,7 +15,7 @@ start_x +extension GLX
 [ "$mode" = openbox ] && start_openbox
 
 # Arguments change nothing: every check below runs on a program given some.
-start_app "$PROGRAM" --help -h 1 3 --fullscreen=no /nonexistent
+start_app "$SANITIZED_PROGRAM" --help -h 1 3 --fullscreen=no /nonexistent
 note "window $APP_WIN, pid $APP_PID"
 
 # --- the window covers the screen, undecorated ---------------------------------
@@ -34,7 +36,7 @@ fi
 # --- the pointer is invisible over it ---------------------------------------------
 for spot in "10 10" "640 512" "1270 1015"; do
   xdotool mousemove $spot
-  wait_until 5 bash -c '[[ "$("$X_PROBE" cursor)" == blank* ]]' ||
+  wait_until 20 bash -c '[[ "$("$X_PROBE" cursor)" == blank* ]]' ||
     fail "the cursor is visible at $spot: $("$X_PROBE" cursor)"
 done
 
@@ -64,7 +66,7 @@ expect_title "depthOn = false | size = 0.03125 | vNear = 2.75"
 # --- H shows and hides the status bar in the bottom 19 rows ------------------------
 # Paused, the lattice stands still, so only the bar can change the picture.
 xdotool key t
-sleep 0.3
+barrier
 screenshot "$E2E_WORK/hidden.png"
 xdotool key h
 bar_top=$((SCREEN_H - 19))
@@ -117,9 +119,10 @@ for dismiss in Escape Return space close; do
     [ "$(head -n 1 <<<"$order")" = "$(printf '0x%x' "$box")" ] ||
       fail "the box is not the top-most window: $order"
   fi
+  settle
   before=$(net_name)
   xdotool key 1 2 Up
-  sleep 0.5  # ten ticks of the status timer
+  settle
   title_is "$before" || fail "keys reached the window behind the box: $(net_name)"
   if [ "$dismiss" = close ]; then
     "$X_PROBE" close "$box"
@@ -141,6 +144,11 @@ wait_app 30
 [ "$APP_STATUS" = 0 ] || fail "Esc: exit status $APP_STATUS"
 [ ! -s "$E2E_WORK/app.err" ] || fail "Esc: stderr: $(cat "$E2E_WORK/app.err")"
 note "Esc: status 0 after $APP_EXIT_MS ms"
+start_app "$PROGRAM"
+xdotool key 1 Escape
+wait_app 30
+[ "$APP_STATUS" = 0 ] || fail "Esc: exit status $APP_STATUS"
+note "Esc (the program itself): status 0 after $APP_EXIT_MS ms"
 
 # --- the window manager's close ends it with status 0 ------------------------------
 start_app "$PROGRAM"
