@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/Unit1.h"
+#include "platform/trace.h"
 #include "tests/gl_fixture.h"
 
 void ShowTestWindow() {
@@ -22,6 +23,10 @@ void ShowTestWindow() {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // Listing the tests (as ctest's discovery does) needs no window.
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  // A protocol error that nothing expected is a fault here.
+  platform::SetStrictXErrors(true);
   Application->Initialize();
   Application->CreateForm(Form1);
   // The tests drive the handlers themselves; the timers would race them.

@@ -4,6 +4,7 @@
 // GoogleTest comes before the X headers, whose None and Bool macros would
 // break it.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -16,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/x11/message_box.h"
@@ -137,22 +137,24 @@ class X11WidgetsTest : public ::testing::Test {
     return window;
   }
 
-  // Hands every event to `dispatch` until `done` accepts one (true) or two
-  // seconds pass (false).
+  // Hands every event to `dispatch` until `done` accepts one (true) or, as a
+  // generous bound for a busy machine, thirty seconds pass (false).
   bool PumpUntil(const std::function<bool(const XEvent&)>& done,
                  const std::function<void(const XEvent&)>& dispatch) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < deadline) {
-      XSync(display_, False);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
       while (XPending(display_)) {
         XEvent event;
         XNextEvent(display_, &event);
         dispatch(event);
         if (done(event)) return true;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+      poll(&fd, 1, static_cast<int>(left.count()));
     }
-    return false;
   }
 
   // Hands every event already caused to `dispatch`.

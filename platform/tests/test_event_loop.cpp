@@ -1,0 +1,163 @@
+// The event loop and the error sink on a real X server (DISPLAY, e.g. Xvfb),
+// with the real main window: input is injected through XTest on a second
+// connection, as a user's devices would send it.
+
+// GoogleTest comes before the X headers, whose None and Bool macros would
+// break it.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <memory>
+
+#include "app/Unit1.h"
+#include "platform/trace.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/native_window.h"
+
+namespace {
+
+constexpr int kWidth = 200;   // client pixels
+constexpr int kHeight = 150;  // client pixels
+
+class EventLoopTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Application->Initialize();
+    Application->CreateForm(Form1);
+    // The tests run the loop themselves; ticks would only get in the way.
+    Form1->Timer1->SetEnabled(false);
+    Form1->Timer2->SetEnabled(false);
+    Form1->SetWindowState(wsNormal);
+    Form1->SetBounds(0, 0);
+    Form1->SetClientSize(kWidth, kHeight);
+    Form1->Show();
+    // The map is the server's answer to requests already sent.
+    XSync(platform::X().display, False);
+    Application->ProcessMessages();
+    ASSERT_TRUE(Form1->Showing());
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(Form1->Showing());
+    input_.reset(XOpenDisplay(nullptr));
+    ASSERT_NE(input_, nullptr);
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(input_.get(), &event, &error, &major, &minor));
+    SetViewStateDefaults();
+  }
+
+  // Injects a pointer move, as a mouse would.
+  void Move(int x, int y) { XTestFakeMotionEvent(input_.get(), 0, x, y, CurrentTime); }
+  void Button(unsigned button, bool down) {
+    XTestFakeButtonEvent(input_.get(), button, down ? True : False, CurrentTime);
+  }
+  // Waits until everything injected so far has reached the program's queue
+  // (the round trip on the program's own connection comes back after the
+  // events the server made for it), then lets the program handle it.
+  void Deliver() {
+    XSync(input_.get(), False);
+    XSync(platform::X().display, False);
+    Application->ProcessMessages();
+  }
+
+  struct CloseDisplay {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+  };
+  std::unique_ptr<Display, CloseDisplay> input_;
+};
+
+TEST_F(EventLoopTest, ConsecutiveMovesArriveAsTheLatestAndADragAddsUpTheSame) {
+  Move(20, 20);
+  Button(3, true);
+  Deliver();
+  ASSERT_TRUE(dragging);
+
+  int moves = 0;
+  const TMouseMoveEvent handler = Form1->OnMouseMove;
+  Form1->OnMouseMove = [&](TObject* sender, TShiftState shift, int x, int y) {
+    ++moves;
+    handler(sender, shift, x, y);
+  };
+  // Forty moves queued at once, ending 60 pixels right and 40 down of the
+  // press: delivered one by one or only the last, the drag turns the lattice
+  // by the whole distance, one degree a pixel.
+  for (int i = 1; i <= 40; ++i) Move(20 + i * 3 / 2, 20 + i);
+  Deliver();
+  Form1->OnMouseMove = handler;
+  EXPECT_GE(moves, 1);
+  EXPECT_LT(moves, 40) << "queued moves were not coalesced";
+  EXPECT_EQ(angleY, 70.0f + 60);
+  EXPECT_EQ(angleX, 30.0f + 40);
+  EXPECT_EQ(lastX, 80.0f);
+  EXPECT_EQ(lastY, 60.0f);
+
+  // A button between moves keeps the moves on either side apart.
+  Move(100, 60);
+  Button(3, false);
+  Move(120, 70);
+  Deliver();
+  EXPECT_FALSE(dragging);
+  EXPECT_EQ(angleY, 70.0f + 80) << "the move before the release was lost";
+  EXPECT_EQ(lastX, 100.0f);
+}
+
+TEST_F(EventLoopTest, AnswersTheWindowManagersPingOnTheRootWindow) {
+  Display* wm = input_.get();
+  const Window root = DefaultRootWindow(wm);
+  const Window window = platform::NativeWindow::FromHandle(Form1->Handle())->xid();
+  const Atom protocols = XInternAtom(wm, "WM_PROTOCOLS", False);
+  const Atom ping = XInternAtom(wm, "_NET_WM_PING", False);
+  XSelectInput(wm, root, SubstructureNotifyMask);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = protocols;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(ping);
+  event.xclient.data.l[1] = 4242;
+  event.xclient.data.l[2] = static_cast<long>(window);
+  XSendEvent(wm, window, False, NoEventMask, &event);
+  Deliver();
+  // The answer left the program before ProcessMessages returned; a round trip
+  // on each connection brings it in.
+  XSync(platform::X().display, False);
+  XSync(wm, False);
+  XEvent reply{};
+  bool answered = false;
+  while (!answered && XCheckTypedWindowEvent(wm, root, ClientMessage, &reply)) {
+    answered = reply.xclient.message_type == protocols &&
+               static_cast<Atom>(reply.xclient.data.l[0]) == ping &&
+               reply.xclient.data.l[1] == 4242 &&
+               static_cast<Window>(reply.xclient.data.l[2]) == window;
+  }
+  EXPECT_TRUE(answered);
+  EXPECT_FALSE(Form1->Closing()) << "a ping is not a close request";
+}
+
+TEST_F(EventLoopTest, ErrorsOutsideTrapsAreCountedAndTrappedOnesAreNot) {
+  platform::SetStrictXErrors(false);
+  ::Display* d = platform::X().display;
+  const Window missing = 0x3fffffe;  // no client has this id
+  const unsigned long before = platform::UntrappedXErrors();
+  EXPECT_NE(platform::TrapXErrors([&] { XMapWindow(d, missing); }), 0);
+  EXPECT_EQ(platform::UntrappedXErrors(), before);
+  XMapWindow(d, missing);
+  XSync(d, False);
+  EXPECT_EQ(platform::UntrappedXErrors(), before + 1);
+}
+
+TEST_F(EventLoopTest, InStrictModeAnUntrappedErrorEndsTheRunNamingIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::SetStrictXErrors(true);
+        ::Display* d = platform::X().display;
+        XMapWindow(d, 0x3fffffe);
+        XSync(d, False);
+      },
+      ::testing::ExitedWithCode(1), "X error 3 \\(BadWindow.*\\) on request X_MapWindow \\(major 8");
+}
+
+}  // namespace
