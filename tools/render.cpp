@@ -30,13 +30,14 @@ struct Options {
   std::string path = "fast";  // lattice renderer: reference, fast or none
   long polygonsPerDraw = -1;  // fast renderer's draw size; 0 all at once, -1 its default
   std::string out;
+  double runSeconds = 0;  // > 0: run the event loop with the timers for this long
 };
 
 const char kUsage[] =
     "usage: vellumrig-render [--width N] [--height N] [--angle-y F] [--angle-x F]\n"
     "                        [--size F] [--near F] [--depth on|off] [--light on|off]\n"
     "                        [--frames N] [--path reference|fast|none] [--per-draw N]\n"
-    "                        [--out FILE.ppm]\n";
+    "                        [--out FILE.ppm] [--run SECONDS]\n";
 
 [[noreturn]] void Usage(const std::string& problem) {
   std::fprintf(stderr, "vellumrig-render: %s\n%s", problem.c_str(), kUsage);
@@ -104,6 +105,8 @@ Options Parse(int argc, char** argv) {
       o.polygonsPerDraw = ParseInt(opt, value, 0, 100000000);
     } else if (opt == "--out") {
       o.out = value;
+    } else if (opt == "--run") {
+      o.runSeconds = static_cast<double>(ParseInt(opt, value, 1, 3600));
     } else {
       Usage("unknown option: " + opt);
     }
@@ -121,6 +124,41 @@ bool WritePpm(const std::string& path, int width, int height,
   std::fprintf(f, "P6\n%d %d\n255\n", width, height);
   const bool ok = std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
   return std::fclose(f) == 0 && ok;
+}
+
+// Runs the program's own event loop for `seconds` with both timers as the
+// form description sets them, and prints how often each timer ticked, how
+// many frames were painted and how many pointer moves reached the form.
+int RunLoop(double seconds) {
+  long ticks1 = 0, ticks2 = 0, frames = 0, moves = 0;
+  auto count = [](long& counter, TNotifyEvent handler) {
+    return [&counter, handler](TObject* sender) {
+      ++counter;
+      handler(sender);
+    };
+  };
+  Form1->Timer1->OnTimer = count(ticks1, Form1->Timer1->OnTimer);
+  Form1->Timer2->OnTimer = count(ticks2, Form1->Timer2->OnTimer);
+  Form1->OnPaint = count(frames, Form1->OnPaint);
+  const TMouseMoveEvent move = Form1->OnMouseMove;
+  Form1->OnMouseMove = [&moves, move](TObject* sender, TShiftState shift, int x, int y) {
+    ++moves;
+    move(sender, shift, x, y);
+  };
+  TTimer stop;
+  stop.SetInterval(static_cast<std::uint32_t>(seconds * 1000));
+  stop.OnTimer = [](TObject*) { Form1->Close(); };
+  Form1->Timer1->SetEnabled(true);
+  Form1->Timer2->SetEnabled(true);
+  const auto start = std::chrono::steady_clock::now();
+  Application->Run();
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf(
+      "{\"seconds\": %.2f, \"timer1_per_s\": %.1f, \"timer2_per_s\": %.1f, "
+      "\"frames_per_s\": %.1f, \"moves_per_s\": %.1f}\n",
+      elapsed, ticks1 / elapsed, ticks2 / elapsed, frames / elapsed, moves / elapsed);
+  return 0;
 }
 
 }  // namespace
@@ -166,6 +204,7 @@ int main(int argc, char** argv) {
   key = 'L';
   if (!o.light) Form1->FormKeyDown(nullptr, key, 0);
   Form1->FormResize(nullptr);
+  if (o.runSeconds > 0) return RunLoop(o.runSeconds);
 
   double firstMs = 0, restMs = 0, startupMs = 0;
   for (long i = 0; i < o.frames; ++i) {
