@@ -42,16 +42,15 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"root", {"--root"}, nullptr, true, Kind::kRoot, 0},
         OptionsCase{"rootOneDash", {"-root"}, nullptr, true, Kind::kRoot, 0},
         OptionsCase{"idHex", {"--window-id", "0x600008"}, nullptr, true, Kind::kWindow, 0x600008},
-        OptionsCase{"idUpperHex", {"-window-id", "0X60000A"}, nullptr, true, Kind::kWindow,
-                    0x60000A},
-        OptionsCase{"idDecimal", {"--window-id", "6291464"}, nullptr, true, Kind::kWindow,
-                    6291464},
+        OptionsCase{
+            "idUpperHex", {"-window-id", "0X60000A"}, nullptr, true, Kind::kWindow, 0x60000A},
+        OptionsCase{"idDecimal", {"--window-id", "6291464"}, nullptr, true, Kind::kWindow, 6291464},
         // The host's window comes first, whatever the arguments say.
         OptionsCase{"hostOverRoot", {"--root"}, "0x600008", true, Kind::kWindow, 0x600008},
-        OptionsCase{"hostOverId", {"--window-id", "0x42"}, "0x600008", true, Kind::kWindow,
-                    0x600008},
-        OptionsCase{"idOverRoot", {"--root", "--window-id", "0x42"}, nullptr, true, Kind::kWindow,
-                    0x42},
+        OptionsCase{
+            "hostOverId", {"--window-id", "0x42"}, "0x600008", true, Kind::kWindow, 0x600008},
+        OptionsCase{
+            "idOverRoot", {"--root", "--window-id", "0x42"}, nullptr, true, Kind::kWindow, 0x42},
         OptionsCase{"emptyHostIgnored", {"--root"}, "", true, Kind::kRoot, 0},
         OptionsCase{"unknown", {"--fullscreen"}, nullptr, false, Kind::kOwnWindow, 0},
         OptionsCase{"unknownAfterRoot", {"--root", "x"}, nullptr, false, Kind::kOwnWindow, 0},
@@ -63,10 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"idNegative", {"--window-id", "-5"}, nullptr, false, Kind::kOwnWindow, 0},
         OptionsCase{"idSpace", {"--window-id", " 5"}, nullptr, false, Kind::kOwnWindow, 0},
         // X ids have 29 bits.
-        OptionsCase{"idTooLarge", {"--window-id", "0x20000000"}, nullptr, false, Kind::kOwnWindow,
-                    0},
-        OptionsCase{"idLargest", {"--window-id", "0x1fffffff"}, nullptr, true, Kind::kWindow,
-                    0x1fffffff},
+        OptionsCase{
+            "idTooLarge", {"--window-id", "0x20000000"}, nullptr, false, Kind::kOwnWindow, 0},
+        OptionsCase{
+            "idLargest", {"--window-id", "0x1fffffff"}, nullptr, true, Kind::kWindow, 0x1fffffff},
         OptionsCase{"hostGarbage", {}, "garbage", false, Kind::kOwnWindow, 0}),
     [](const ::testing::TestParamInfo<OptionsCase>& info) { return info.param.name; });
 

@@ -82,10 +82,10 @@ void CatchStopSignals() {
 // followed it).
 int OnSaverXError(::Display* display, XErrorEvent* event) {
   const int code = event->error_code;
-  const bool aboutWindow = code == BadWindow || code == BadDrawable ||
-                           (g_saver.glxErrorBase != 0 &&
-                            (code == g_saver.glxErrorBase + kGlxBadDrawable ||
-                             code == g_saver.glxErrorBase + kGlxBadWindow));
+  const bool aboutWindow =
+      code == BadWindow || code == BadDrawable ||
+      (g_saver.glxErrorBase != 0 && (code == g_saver.glxErrorBase + kGlxBadDrawable ||
+                                     code == g_saver.glxErrorBase + kGlxBadWindow));
   if (aboutWindow && g_saver.window != None && event->resourceid == g_saver.window) {
     g_windowGone = 1;
   }
@@ -102,10 +102,22 @@ int ConfigAttrib(GLXFBConfig config, int attribute) {
 // a visual of the screen's own depth when there is one (for the own window).
 GLXFBConfig ChooseOwnConfig() {
   ::Display* d = X().display;
-  const int attribs[] = {GLX_X_RENDERABLE, True,          GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
-                         GLX_RENDER_TYPE,  GLX_RGBA_BIT,  GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR,
-                         GLX_DOUBLEBUFFER, True,          GLX_RED_SIZE,      1,
-                         GLX_GREEN_SIZE,   1,             GLX_BLUE_SIZE,     1,
+  const int attribs[] = {GLX_X_RENDERABLE,
+                         True,
+                         GLX_DRAWABLE_TYPE,
+                         GLX_WINDOW_BIT,
+                         GLX_RENDER_TYPE,
+                         GLX_RGBA_BIT,
+                         GLX_X_VISUAL_TYPE,
+                         GLX_TRUE_COLOR,
+                         GLX_DOUBLEBUFFER,
+                         True,
+                         GLX_RED_SIZE,
+                         1,
+                         GLX_GREEN_SIZE,
+                         1,
+                         GLX_BLUE_SIZE,
+                         1,
                          None};
   int count = 0;
   GLXFBConfig* matches = glXChooseFBConfig(d, X().screen, attribs, &count);
@@ -212,8 +224,8 @@ void Attach(Window w) {
   }
   g_saver.doubleBuffered = ConfigAttrib(config, GLX_DOUBLEBUFFER) != 0;
   GLXContext context = nullptr;
-  const int createError = TrapXErrors(
-      [&] { context = glXCreateNewContext(d, config, GLX_RGBA_TYPE, nullptr, True); });
+  const int createError =
+      TrapXErrors([&] { context = glXCreateNewContext(d, config, GLX_RGBA_TYPE, nullptr, True); });
   if (context == nullptr || createError != 0) {
     if (context != nullptr) glXDestroyContext(d, context);
     Fatal("the X server refused an OpenGL context");

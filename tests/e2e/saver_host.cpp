@@ -62,9 +62,9 @@ int main(int argc, char** argv) {
   attrs.background_pixel = 0x606060;
   attrs.override_redirect = True;
   attrs.event_mask = KeyPressMask | ButtonPressMask | ExposureMask;
-  Window w = XCreateWindow(d, DefaultRootWindow(d), x, y, width, height, 0, CopyFromParent,
-                           InputOutput, CopyFromParent,
-                           CWBackPixel | CWOverrideRedirect | CWEventMask, &attrs);
+  Window w =
+      XCreateWindow(d, DefaultRootWindow(d), x, y, width, height, 0, CopyFromParent, InputOutput,
+                    CopyFromParent, CWBackPixel | CWOverrideRedirect | CWEventMask, &attrs);
   XStoreName(d, w, "saver host");
   if (mapped) XMapWindow(d, w);
   XSync(d, False);
