@@ -2,12 +2,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "platform/x11/connection.h"
+#include "platform/x11/keyboard_map.h"
 #include "platform/x11/xft_text.h"
 
 namespace platform {
@@ -242,9 +242,8 @@ void MessageBoxWindow::HandleEvent(const XEvent& event) {
       d.TakeFocus();
       break;
     case KeyPress: {
-      XKeyEvent key = event.xkey;
-      const KeySym sym = XLookupKeysym(&key, 0);
-      if (sym == XK_Return || sym == XK_KP_Enter || sym == XK_space || sym == XK_Escape) {
+      const Word code = KeyboardOf(d.display).VirtualKey(event.xkey);
+      if (code == VK_RETURN || code == VK_NUMPAD_ENTER || code == VK_SPACE || code == VK_ESCAPE) {
         d.dismissed = true;
       }
       break;
