@@ -29,8 +29,8 @@ struct KeyInGroup {
 // Hebrew layouts are not; QWERTZ, AZERTY and Dvorak are.
 bool IsLatinLayout(const std::vector<KeyInGroup>& keys);
 
-// Virtual-key code of a key in a group, as the platform the program was first
-// written for gives it:
+// Virtual-key code of a key in a group, so that a hot key is the same
+// physical key on every layout:
 // - keypad keys have the keypad's codes, whatever Num Lock says;
 // - the main row's digit keys give '0'..'9' on every layout, also where the
 //   layout puts other symbols on their first level (AZERTY's ampersand,

@@ -61,7 +61,7 @@ struct PositionCase {
   Word code;
 };
 
-TEST(Keymap, KeysGiveTheFirstPlatformsCodesOnEveryLayout) {
+TEST(Keymap, HotKeysAreTheSamePhysicalKeysOnEveryLayout) {
   const PositionCase cases[] = {
       {"us", "AE01", 0x0031, true, '1'},
       {"us", "AE10", 0x0030, true, '0'},
