@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "scene/scene.h"
+
 TForm1* Form1 = nullptr;
 
 void TForm1::Publish(Published& table) {
@@ -37,12 +39,7 @@ void TForm1::FormCreate(TObject*) {
   SetupPixelFormat(DC);
   RC = wglCreateContext(DC);
   wglMakeCurrent(DC, RC);
-  glClearColor(0, 0, 0, 1);
-  glEnable(GL_POLYGON_SMOOTH);
-  glEnable(GL_LINE_SMOOTH);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  glEnable(GL_COLOR_MATERIAL);
+  SetInitialGlState();
   SetViewStateDefaults();
   // The first measuring window of the frame-rate meter starts now, so that
   // fps stays 0 until a real second of frames has been counted.

@@ -6,6 +6,7 @@
 #include "scene/fast_lattice.h"
 #include "scene/frame_meter.h"
 #include "scene/lattice.h"
+#include "scene/scene.h"
 
 std::int32_t LatticeHalfExtent(std::int32_t gridCount) {
   return static_cast<std::int32_t>(std::nearbyint(gridCount / 2.0));
@@ -89,13 +90,17 @@ void DrawLatticeImmediate(std::int32_t gridCount, float size) {
   });
 }
 
-void TForm1::FormPaint(TObject*) {
+void DrawScene() {
   if (depthOn) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   } else {
     glClear(GL_COLOR_BUFFER_BIT);
   }
   DrawLattice(gridCount, size);
+}
+
+void TForm1::FormPaint(TObject*) {
+  DrawScene();
   SwapBuffers(DC);
   CountFrame(frameTick, frameCount, fpsStart, fps, GetTickCount());
 }

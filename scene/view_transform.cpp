@@ -1,10 +1,21 @@
-// Turning the view state into the viewport and the model-view matrix.
+// The GL state the scene starts from, and the view state turned into the
+// viewport and the model-view matrix.
 #include <GL/gl.h>
 
 #include "app/Unit1.h"
+#include "scene/scene.h"
 
-void TForm1::FormResize(TObject*) {
-  glViewport(0, 0, ClientWidth(), ClientHeight());
+void SetInitialGlState() {
+  glClearColor(0, 0, 0, 1);
+  glEnable(GL_POLYGON_SMOOTH);
+  glEnable(GL_LINE_SMOOTH);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_COLOR_MATERIAL);
+}
+
+void ApplyViewTransform(int width, int height) {
+  glViewport(0, 0, width, height);
   // The matrix mode is never changed: the perspective lives in the
   // model-view matrix and the projection matrix stays the identity.
   glLoadIdentity();
@@ -12,5 +23,9 @@ void TForm1::FormResize(TObject*) {
   glTranslatef(0, 0, -5);
   glRotatef(angleY, 0, 1, 0);
   glRotatef(angleX, 1, 0, 0);
+}
+
+void TForm1::FormResize(TObject*) {
+  ApplyViewTransform(ClientWidth(), ClientHeight());
   InvalidateRect(Handle(), nullptr, FALSE);
 }

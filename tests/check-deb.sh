@@ -25,7 +25,10 @@ for path in ./usr/bin/vellumrig \
   ./usr/share/icons/hicolor/scalable/apps/vellumrig.svg \
   ./usr/share/man/man6/vellumrig.6.gz \
   ./usr/share/doc/vellumrig/copyright \
-  ./usr/share/doc/vellumrig/changelog.gz; do
+  ./usr/share/doc/vellumrig/changelog.gz \
+  ./usr/libexec/xscreensaver/vellumrig-saver \
+  ./usr/share/xscreensaver/config/vellumrig-saver.xml \
+  ./usr/share/applications/screensavers/vellumrig-saver.desktop; do
   grep -qx "$path" "$scratch/contents" || fail "package lacks $path"
 done
 if grep -q render "$scratch/contents"; then fail "the render tool must not be packaged"; fi
@@ -44,6 +47,29 @@ exec_name=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/vellumrig.desktop
 [ -x "$root/usr/bin/$exec_name" ] || fail "Exec=$exec_name is not the packaged program"
 icon_name=$(sed -n 's/^Icon=//p' "$root/usr/share/applications/vellumrig.desktop")
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon_name.svg" ] || fail "Icon=$icon_name has no icon"
+
+suggests=$(dpkg-deb -f "$deb" Suggests)
+echo "Suggests: $suggests"
+echo "$suggests" | grep -q 'xscreensaver | mate-screensaver' ||
+  fail "Suggests lacks xscreensaver | mate-screensaver"
+
+# The embedded saver: its settings file is well-formed and names it with the
+# argument hosts give; its desktop entry is valid and runs the packaged saver.
+xml=$root/usr/share/xscreensaver/config/vellumrig-saver.xml
+xmllint --noout "$xml" || fail "vellumrig-saver.xml is not well-formed"
+for want in 'name="vellumrig-saver"' 'gl="yes"' '<command arg="--root"/>' '_label=' '<_description>'; do
+  grep -qF "$want" "$xml" || fail "vellumrig-saver.xml lacks $want"
+done
+saver_desktop=$root/usr/share/applications/screensavers/vellumrig-saver.desktop
+desktop-file-validate "$saver_desktop"
+grep -qx 'Categories=Screensaver;' "$saver_desktop" || fail "the saver's entry is not in Screensaver"
+grep -qx 'Exec=/usr/libexec/xscreensaver/vellumrig-saver --root' "$saver_desktop" ||
+  fail "the saver's entry does not run the packaged saver with --root"
+[ -x "$root/usr/libexec/xscreensaver/vellumrig-saver" ] || fail "the saver is not executable"
+status=0
+"$root/usr/libexec/xscreensaver/vellumrig-saver" --no-such-option 2>"$scratch/saver.err" || status=$?
+[ "$status" = 2 ] && grep -q '^usage: ' "$scratch/saver.err" ||
+  fail "the packaged saver did not refuse an unknown option with its usage (status $status)"
 
 gzip -dc "$root/usr/share/man/man6/vellumrig.6.gz" >"$scratch/vellumrig.6"
 if command -v groff >/dev/null; then

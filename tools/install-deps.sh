@@ -14,7 +14,8 @@ run apt-get install -y --no-install-recommends \
   x11-xkb-utils xkb-data x11-xserver-utils \
   libxfixes-dev libxtst-dev imagemagick valgrind \
   dpkg-dev file gzip groff-base desktop-file-utils \
-  clang-format
+  clang-format \
+  xscreensaver mate-screensaver libxml2-utils
 # A comma-decimal locale, for the number formatting tests.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   run sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen

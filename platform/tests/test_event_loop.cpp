@@ -157,7 +157,8 @@ TEST_F(EventLoopTest, InStrictModeAnUntrappedErrorEndsTheRunNamingIt) {
         XMapWindow(d, 0x3fffffe);
         XSync(d, False);
       },
-      ::testing::ExitedWithCode(1), "X error 3 \\(BadWindow.*\\) on request X_MapWindow \\(major 8");
+      ::testing::ExitedWithCode(1),
+      "X error 3 \\(BadWindow.*\\) on request X_MapWindow \\(major 8");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "platform/trace.h"
 #include "platform/winapi.h"
+#include "platform/x11/adopted_context.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/native_window.h"
 
@@ -36,6 +37,8 @@ using platform::X;
 std::vector<std::unique_ptr<DeviceContext>> g_dcs;
 std::vector<std::unique_ptr<GLContextHandle>> g_contexts;
 GLContextHandle* g_current = nullptr;
+// The one context made elsewhere, while it is adopted.
+GLContextHandle g_adopted;
 
 constexpr const char* kNoPicture = "no-picture";
 
@@ -254,6 +257,18 @@ BOOL wglDeleteContext(HGLRC rc) {
 }
 
 HGLRC wglGetCurrentContext() { return g_current; }
+
+void platform::AdoptCurrentContext(GLXContext context) {
+  if (context == nullptr) {
+    if (g_current == &g_adopted) g_current = nullptr;
+    g_adopted.context = nullptr;
+    return;
+  }
+  if (g_current != nullptr) g_current->dc = nullptr;
+  g_adopted.context = context;
+  g_adopted.dc = nullptr;
+  g_current = &g_adopted;
+}
 
 BOOL SwapBuffers(HDC dc) {
   DeviceContext* d = LiveDC(dc);

@@ -1,0 +1,148 @@
+#!/bin/bash
+# The embedded saver under a real screen-saver host on a private Xvfb:
+#   xscreensaver  the XScreenSaver daemon, as an unprivileged user with a
+#                 ~/.xscreensaver that selects only this saver
+#   mate          mate-screensaver, which runs savers only from the fixed
+#                 directory /usr/libexec/xscreensaver and finds them through
+#                 /usr/share/applications/screensavers: in a private mount
+#                 namespace the saver and its desktop entry are mounted there,
+#                 and the settings select only this saver, without locking
+# The host is told to blank; a screenshot must show the lattice over the whole
+# screen, turning; a key press must end the saver with status 0, leaving no
+# saver process. The saver's exit status is read with strace, since the host
+# may reap it or end before it; a subreaper keeps the host's whole tree
+# together.
+set -euo pipefail
+host=${1:?usage: saver_hosts.sh xscreensaver|mate}
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/saver_lib.sh"
+SCREEN_W=1024
+SCREEN_H=768
+screen="${SCREEN_W}x${SCREEN_H}+0+0"
+
+# The processes below PID, depth first.
+descendants() {
+  local child
+  for child in $(pgrep -P "$1" 2>/dev/null); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+HOST_ROOT_PID=""
+saver_pids() {
+  local pid
+  for pid in $(descendants "$HOST_ROOT_PID"); do
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = vellumrig-saver ] && echo "$pid"
+  done
+  return 0
+}
+saver_running() { [ -n "$(saver_pids)" ]; }
+# The host's whole tree goes with the test, however it ends.
+host_cleanup() {
+  local pid
+  [ -n "$HOST_ROOT_PID" ] || return 0
+  for pid in $(descendants "$HOST_ROOT_PID"); do kill -KILL "$pid" 2>/dev/null || true; done
+}
+trap 'host_cleanup; e2e_cleanup' EXIT
+
+# A place the unprivileged user can read: the saver and a home of its own.
+chmod 755 "$E2E_WORK"
+mkdir -p "$E2E_WORK/bin" "$E2E_WORK/home"
+cp "$SAVER" "$E2E_WORK/bin/vellumrig-saver"
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  # XScreenSaver refuses to run savers as root.
+  chown -R nobody:nogroup "$E2E_WORK/home"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+
+start_x +extension GLX
+user_env=(env -i "DISPLAY=$DISPLAY" "HOME=$E2E_WORK/home" PATH=/usr/bin:/bin)
+ended=$E2E_WORK/ended
+: >"$ended"
+chmod 644 "$ended"
+
+case $host in
+  xscreensaver)
+    command -v xscreensaver >/dev/null || fail "xscreensaver is not installed"
+    # The programs line as the README gives it, with the test's copy of the saver.
+    cat >"$E2E_WORK/home/.xscreensaver" <<EOF
+mode:		one
+selected:	0
+lock:		False
+fade:		False
+unfade:		False
+splash:		False
+timeout:	1:00:00
+cycle:		1:00:00
+programs:	GL: "Vellumrig" $E2E_WORK/bin/vellumrig-saver --root \\n
+EOF
+    [ "$(id -u)" != 0 ] || chown nobody:nogroup "$E2E_WORK/home/.xscreensaver"
+    "$REAPER" "$ended" "${as_user[@]}" "${user_env[@]}" xscreensaver -no-splash -verbose \
+      >"$E2E_WORK/host.log" 2>&1 &
+    HOST_ROOT_PID=$!
+    E2E_PIDS+=("$HOST_ROOT_PID")
+    daemon_up() { "${user_env[@]}" xscreensaver-command -time >/dev/null 2>&1; }
+    wait_until 60 daemon_up || { cat "$E2E_WORK/host.log" >&2; fail "the daemon did not start"; }
+    "${user_env[@]}" xscreensaver-command -activate >/dev/null 2>&1 || fail "-activate failed"
+    ;;
+  mate)
+    command -v mate-screensaver >/dev/null || fail "mate-screensaver is not installed"
+    [ "$(id -u)" = 0 ] || fail "the MATE test needs root for its private mount namespace"
+    mkdir -p "$E2E_WORK/libexec" "$E2E_WORK/screensavers"
+    cp "$SAVER" "$E2E_WORK/libexec/vellumrig-saver"
+    cp "$SAVER_DESKTOP" "$E2E_WORK/screensavers/vellumrig-saver.desktop"
+    # Runs inside the namespace and a private session bus, and tells the test
+    # the bus's address. Settings live in a key file under the private home.
+    cat >"$E2E_WORK/mate-host.sh" <<HOST
+set -eu
+mount --bind "$E2E_WORK/libexec" /usr/libexec/xscreensaver
+mount --bind "$E2E_WORK/screensavers" /usr/share/applications/screensavers
+export HOME="$E2E_WORK/home" XDG_CONFIG_HOME="$E2E_WORK/home/.config"
+export XDG_CACHE_HOME="$E2E_WORK/home/.cache" GSETTINGS_BACKEND=keyfile XDG_CURRENT_DESKTOP=MATE
+gsettings set org.mate.screensaver mode single
+gsettings set org.mate.screensaver themes "['screensavers-vellumrig-saver']"
+gsettings set org.mate.screensaver lock-enabled false
+gsettings set org.mate.screensaver idle-activation-enabled false
+echo "\$DBUS_SESSION_BUS_ADDRESS" >"$E2E_WORK/bus.tmp"
+mv "$E2E_WORK/bus.tmp" "$E2E_WORK/bus"
+exec mate-screensaver --no-daemon --debug
+HOST
+    "$REAPER" "$ended" unshare -m -- dbus-run-session -- bash "$E2E_WORK/mate-host.sh" \
+      >"$E2E_WORK/host.log" 2>&1 &
+    HOST_ROOT_PID=$!
+    E2E_PIDS+=("$HOST_ROOT_PID")
+    wait_until 60 test -s "$E2E_WORK/bus" || { cat "$E2E_WORK/host.log" >&2; fail "no session bus"; }
+    mate_command() { DBUS_SESSION_BUS_ADDRESS=$(cat "$E2E_WORK/bus") mate-screensaver-command "$@"; }
+    daemon_up() { mate_command --query >/dev/null 2>&1; }
+    wait_until 60 daemon_up || { cat "$E2E_WORK/host.log" >&2; fail "mate-screensaver did not start"; }
+    mate_command --activate >/dev/null 2>&1 || fail "--activate failed"
+    ;;
+  *) fail "unknown host $host" ;;
+esac
+
+wait_until 60 saver_running || { cat "$E2E_WORK/host.log" >&2; fail "$host started no saver"; }
+saver=$(saver_pids)
+note "$host started the saver: pid $saver, $(tr '\0' ' ' <"/proc/$saver/cmdline"), window $(tr '\0' '\n' <"/proc/$saver/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p')"
+# The saver's exit status, whoever its parent is by then: a host that outlives
+# it reaps it itself.
+strace -q -e trace=none -o "$E2E_WORK/saver.trace" -p "$saver" &
+E2E_PIDS+=("$!")
+traced() { ! grep -q '^TracerPid:[[:space:]]*0$' "/proc/$saver/status"; }
+wait_until 30 traced || fail "cannot follow the saver with strace"
+wait_until 60 shows_lattice "$screen" || { cat "$E2E_WORK/host.log" >&2; fail "$host: no lattice over the screen"; }
+wait_until 30 animating "$screen" || fail "$host: the lattice does not turn"
+cp "$E2E_WORK/now.png" "$E2E_WORK/$host-shot.png"
+note "$host: the lattice covers the screen and turns"
+
+# A key press: the host unblanks and stops the saver.
+start=$(date +%s%N)
+xdotool key shift
+saver_ended() { grep -q '^+++ ' "$E2E_WORK/saver.trace"; }
+wait_until 30 saver_ended || { cat "$E2E_WORK/host.log" >&2; fail "$host: the saver did not end after a key"; }
+ms=$((($(date +%s%N) - start) / 1000000))
+grep -qx '+++ exited with 0 +++' "$E2E_WORK/saver.trace" ||
+  fail "$host: the saver ended as: $(cat "$E2E_WORK/saver.trace")"
+[ -z "$(saver_pids)" ] || fail "$host: saver processes left: $(saver_pids)"
+note "$host: a key press ended the saver with status 0 within $ms ms of the key; no saver left"
+echo "PASS saver_hosts.sh $host"

@@ -1,0 +1,85 @@
+# Helpers for the embedded saver's end-to-end scripts, on top of lib.sh;
+# sourced, not run. Environment (set by ctest): SAVER, SAVER_HOST, REAPER,
+# X_PROBE.
+
+HOST_PID=""
+HOST_WIN=""
+
+# start_host [--unmapped] WIDTHxHEIGHT+X+Y: a stand-in preview window; sets
+# HOST_PID and HOST_WIN.
+start_host() {
+  rm -f "$E2E_WORK/host.out"
+  "$SAVER_HOST" "$@" >"$E2E_WORK/host.out" 2>&1 &
+  HOST_PID=$!
+  E2E_PIDS+=("$HOST_PID")
+  wait_until 20 grep -q '^0x' "$E2E_WORK/host.out" || fail "the host window did not appear"
+  HOST_WIN=$(head -n 1 "$E2E_WORK/host.out")
+}
+
+stop_host() {
+  kill "$HOST_PID" 2>/dev/null || true
+  wait "$HOST_PID" 2>/dev/null || true
+  forget_pid "$HOST_PID"
+  HOST_PID=""
+}
+
+# start_saver [args...]: runs the saver with stderr to app.err; sets APP_PID.
+start_saver() {
+  "$SAVER" "$@" 2>"$E2E_WORK/app.err" &
+  APP_PID=$!
+  E2E_PIDS+=("$APP_PID")
+}
+
+# A window's area as WIDTHxHEIGHT+X+Y in root coordinates.
+window_geometry() {
+  local info
+  info=$(xwininfo -id "$1") || return 1
+  awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+       /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
+       END { printf "%dx%d+%d+%d\n", w, h, x, y }' <<<"$info"
+}
+
+# Whether some client follows the window's structure (the saver, once attached).
+followed() { xwininfo -id "$1" -events 2>/dev/null | sed -n '/Someone wants/,/Do not propagate/p' | grep -q StructureNotify; }
+
+# lattice_fills FILE GEOMETRY: every cell of a 4 x 4 grid over the area has
+# clearly coloured pixels (HSL saturation above a half) in at least 1 % of
+# its area, so the lattice covers the whole area (and not, say, only the part
+# that was there before a resize). Black, white and the greys of the host's
+# window and of the root's pattern have no saturation.
+lattice_fills() {
+  convert "$1" -crop "$2" +repage -colorspace HSL -channel G -separate +channel \
+    -threshold 50% -crop 4x4@ +repage -format '%[fx:mean]\n' info: >"$E2E_WORK/cells"
+  [ "$(wc -l <"$E2E_WORK/cells")" = 16 ] && awk '$1 < 0.01 { bad = 1 } END { exit bad }' "$E2E_WORK/cells"
+}
+
+# changed_within A B GEOMETRY: the area's pixels differ between two shots.
+changed_within() {
+  local n
+  n=$(compare -metric AE -extract "$3" "$1" "$2" null: 2>&1) || true
+  [ "${n%% *}" != 0 ]
+}
+
+# unchanged_outside A B GEOMETRY: apart from the area, the two shots are the same.
+unchanged_outside() {
+  local w h x y n
+  IFS='x+' read -r w h x y <<<"$3"
+  for f in "$1" "$2"; do
+    convert "$f" -fill '#123456' -draw "rectangle $x,$y $((x + w - 1)),$((y + h - 1))" "$f.masked.png"
+  done
+  n=$(compare -metric AE "$1.masked.png" "$2.masked.png" null: 2>&1) || true
+  [ "${n%% *}" = 0 ]
+}
+
+# shows_lattice GEOMETRY: a fresh screenshot shows the lattice over the whole area.
+shows_lattice() {
+  screenshot "$E2E_WORK/now.png"
+  lattice_fills "$E2E_WORK/now.png" "$1"
+}
+
+# animating GEOMETRY: two screenshots taken one after the other differ there.
+animating() {
+  screenshot "$E2E_WORK/anim1.png"
+  screenshot "$E2E_WORK/anim2.png"
+  changed_within "$E2E_WORK/anim1.png" "$E2E_WORK/anim2.png" "$1"
+}
