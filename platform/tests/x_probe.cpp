@@ -227,8 +227,21 @@ int PressKeys(Display* d, char** keys, int count) {
   return 0;
 }
 
-int ReportPixels(Display* d, int x, int y, int width, int height) {
-  if (width <= 0 || height <= 0) return Usage();
+// A whole decimal number in `text`, or false.
+bool ParseInt(const char* text, int* value) {
+  char* end = nullptr;
+  const long number = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || number < -32768 || number > 32767) return false;
+  *value = static_cast<int>(number);
+  return true;
+}
+
+int ReportPixels(Display* d, char** args) {
+  int x = 0, y = 0, width = 0, height = 0;
+  if (!ParseInt(args[0], &x) || !ParseInt(args[1], &y) || !ParseInt(args[2], &width) ||
+      !ParseInt(args[3], &height) || width <= 0 || height <= 0) {
+    return Usage();
+  }
   XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (image == nullptr) {
@@ -319,8 +332,8 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(argv[1], "key") == 0 && argc >= 3) {
     status = PressKeys(d, argv + 2, argc - 2);
   } else if (std::strcmp(argv[1], "pixels") == 0 && argc == 6) {
-    status = ReportPixels(d, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
-                          std::atoi(argv[5]));
+    XSetErrorHandler(RecordError);
+    status = ReportPixels(d, argv + 2);
   } else {
     status = Usage();
   }
