@@ -11,6 +11,7 @@ run apt-get install -y --no-install-recommends \
   googletest libgtest-dev \
   fonts-dejavu-core locales \
   xvfb xauth x11-utils xdotool openbox strace \
+  x11-xkb-utils xkb-data x11-xserver-utils \
   libxfixes-dev libxtst-dev imagemagick valgrind \
   dpkg-dev file gzip groff-base desktop-file-utils \
   clang-format \

@@ -19,10 +19,23 @@
 //                               holds the right button down at (X, Y) and
 //                               moves the pointer in a circle around it, RATE
 //                               motions a second for SECONDS, then releases
+//   x_probe key KEY...          presses and releases each physical key in
+//                               turn, as XTest keycodes; KEY is an XKB key
+//                               name (AE01 for the main row's 1, AC06 for the
+//                               key that is H on a US keyboard, KP1, ESC) or
+//                               a keycode. Whatever the layout puts on a key
+//                               is the program's business, not the probe's.
+//                               A key given as +KEY is pressed and held until
+//                               the end of the list (a modifier)
+//   x_probe pixels X Y W H      prints a checksum of that rectangle of the
+//                               screen's pixels: equal checksums, equal
+//                               pictures
 // Waits are bounded by VELLUMRIG_PROBE_TIMEOUT seconds (default 120); a
 // window that goes away or a wait that runs out is status 1.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <poll.h>
@@ -30,9 +43,12 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -45,7 +61,8 @@ constexpr long kSettleGapMs = kStatusIntervalMs + 10;
 int Usage() {
   std::fprintf(stderr,
                "usage: x_probe cursor | close WINDOW | netclose WINDOW | ping WINDOW |\n"
-               "               settle WINDOW | drag X Y SECONDS RATE\n");
+               "               settle WINDOW | drag X Y SECONDS RATE | key KEY... |\n"
+               "               pixels X Y W H\n");
   return 2;
 }
 
@@ -159,6 +176,93 @@ int Drag(Display* d, int x, int y, double seconds, double rate) {
   return 0;
 }
 
+// The keycode of an XKB key name or of a number; 0 when there is none.
+KeyCode KeycodeOf(Display* d, const std::string& key) {
+  char* end = nullptr;
+  const unsigned long number = std::strtoul(key.c_str(), &end, 10);
+  if (!key.empty() && *end == '\0') return number >= 8 && number <= 255 ? KeyCode(number) : 0;
+  XkbDescPtr xkb = XkbGetMap(d, 0, XkbUseCoreKbd);
+  if (xkb == nullptr) return 0;
+  if (XkbGetNames(d, XkbKeyNamesMask, xkb) != Success || xkb->names == nullptr ||
+      xkb->names->keys == nullptr) {
+    XkbFreeKeyboard(xkb, XkbAllComponentsMask, True);
+    return 0;
+  }
+  KeyCode found = 0;
+  for (int code = xkb->min_key_code; code <= xkb->max_key_code && found == 0; ++code) {
+    if (std::strncmp(xkb->names->keys[code].name, key.c_str(), XkbKeyNameLength) == 0 &&
+        key.size() <= XkbKeyNameLength) {
+      found = KeyCode(code);
+    }
+  }
+  XkbFreeKeyboard(xkb, XkbAllComponentsMask, True);
+  return found;
+}
+
+int PressKeys(Display* d, char** keys, int count) {
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor)) {
+    std::fprintf(stderr, "x_probe: no XTEST extension\n");
+    return 1;
+  }
+  std::vector<KeyCode> held;
+  for (int i = 0; i < count; ++i) {
+    const bool hold = keys[i][0] == '+';
+    const KeyCode code = KeycodeOf(d, keys[i] + (hold ? 1 : 0));
+    if (code == 0) {
+      std::fprintf(stderr, "x_probe: no key %s on this keyboard\n", keys[i]);
+      return 1;
+    }
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    if (hold) {
+      held.push_back(code);
+    } else {
+      XTestFakeKeyEvent(d, code, False, CurrentTime);
+    }
+  }
+  for (auto it = held.rbegin(); it != held.rend(); ++it) {
+    XTestFakeKeyEvent(d, *it, False, CurrentTime);
+  }
+  XSync(d, False);
+  return 0;
+}
+
+// A whole decimal number in `text`, or false.
+bool ParseInt(const char* text, int* value) {
+  char* end = nullptr;
+  const long number = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || number < -32768 || number > 32767) return false;
+  *value = static_cast<int>(number);
+  return true;
+}
+
+int ReportPixels(Display* d, char** args) {
+  int x = 0, y = 0, width = 0, height = 0;
+  if (!ParseInt(args[0], &x) || !ParseInt(args[1], &y) || !ParseInt(args[2], &width) ||
+      !ParseInt(args[3], &height) || width <= 0 || height <= 0) {
+    return Usage();
+  }
+  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (image == nullptr) {
+    std::fprintf(stderr, "x_probe: cannot read %dx%d+%d+%d of the screen\n", width, height, x, y);
+    return 1;
+  }
+  // FNV-1a over the pixel values, row by row.
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      const unsigned long pixel = XGetPixel(image, column, row) & 0xFFFFFFu;
+      for (int shift = 0; shift < 24; shift += 8) {
+        hash = (hash ^ ((pixel >> shift) & 0xFFu)) * 0x100000001b3u;
+      }
+    }
+  }
+  XDestroyImage(image);
+  std::printf("%016llx\n", static_cast<unsigned long long>(hash));
+  return 0;
+}
+
 int ReportCursor(Display* d) {
   int eventBase = 0, errorBase = 0;
   if (!XFixesQueryExtension(d, &eventBase, &errorBase)) {
@@ -225,6 +329,11 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(argv[1], "drag") == 0 && argc == 6) {
     status =
         Drag(d, std::atoi(argv[2]), std::atoi(argv[3]), std::atof(argv[4]), std::atof(argv[5]));
+  } else if (std::strcmp(argv[1], "key") == 0 && argc >= 3) {
+    status = PressKeys(d, argv + 2, argc - 2);
+  } else if (std::strcmp(argv[1], "pixels") == 0 && argc == 6) {
+    XSetErrorHandler(RecordError);
+    status = ReportPixels(d, argv + 2);
   } else {
     status = Usage();
   }

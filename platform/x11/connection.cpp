@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/trace.h"
+#include "platform/x11/keyboard_map.h"
 
 namespace platform {
 namespace {
@@ -141,6 +142,7 @@ Connection& X() {
 void XDisconnect() {
   if (g_connection.display == nullptr) return;
   g_connectionFd = -1;
+  ForgetKeyboardOf(g_connection.display);
   XCloseDisplay(g_connection.display);
   g_connection = Connection{};
 }

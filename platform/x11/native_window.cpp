@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/x11/connection.h"
+#include "platform/x11/keyboard_map.h"
 #include "platform/x11/message_box.h"
 #include "platform/x11/statusbar_view.h"
 
@@ -300,9 +301,10 @@ void NativeWindow::HandleEvent(const XEvent& event, bool inputBlocked) {
       break;
     case KeyPress: {
       if (inputBlocked) break;
-      XKeyEvent key = event.xkey;
-      Word code = VirtualKeyFromKeysym(XLookupKeysym(&key, 0));
-      if (code != 0 && form_.OnKeyDown) form_.OnKeyDown(&form_, code, ShiftFromX(key.state));
+      Word code = KeyboardOf(c.display).VirtualKey(event.xkey);
+      if (code != 0 && form_.OnKeyDown) {
+        form_.OnKeyDown(&form_, code, ShiftFromX(event.xkey.state));
+      }
       break;
     }
     case ButtonPress:
@@ -387,6 +389,9 @@ bool EventLoop::Owns(Window window, MessageBoxWindow* modal) const {
 
 void EventLoop::Dispatch(const XEvent& event, MessageBoxWindow* modal) {
   const Connection& c = X();
+  // A new keymap or layout counts from the next key on, in the main window
+  // and in a message box alike.
+  if (KeyboardOf(c.display).HandleEvent(event)) return;
   if (event.type == ClientMessage && event.xclient.message_type == c.wmProtocols &&
       event.xclient.format == 32 && static_cast<Atom>(event.xclient.data.l[0]) == c.netWmPing) {
     // Answered at the end of the round, once every event before it has been
