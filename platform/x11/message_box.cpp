@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/x11/connection.h"
+#include "platform/x11/screens.h"
 #include "platform/x11/xft_text.h"
 
 namespace platform {
@@ -68,6 +69,7 @@ struct MessageBoxWindow::Impl {
   int height = 0;                  // pixels
   int buttonX = 0;                 // pixels, the OK button's top-left corner in the window
   int buttonY = 0;
+  ScreenRect place;  // the window's rectangle on the root
   Window window = None;
   std::unique_ptr<BackBuffer> buffer;
   Atom wmProtocols;
@@ -93,11 +95,13 @@ MessageBoxWindow::Impl::Impl(::Display* display, int screen, Window owner, const
     textWidth = std::max(textWidth, TextWidth(display, font, line));
   }
   const int textHeight = static_cast<int>(lines.size()) * FontLineHeight(font);
-  const int screenWidth = DisplayWidth(display, screen);
-  const int screenHeight = DisplayHeight(display, screen);
+  // The box lies wholly on one monitor, the one the user looks at: where the
+  // pointer is, unless the owner does not show there.
+  const ScreenRect monitor = DialogArea(display, screen, owner);
   width = std::max({textWidth + 2 * kMargin, kButtonWidth + 2 * kMargin, kMinWidth});
-  width = std::min(width, std::max(screenWidth, kMinWidth));
+  width = std::min(width, std::max(monitor.width, kMinWidth));
   height = kMargin + textHeight + kButtonGap + kButtonHeight + kMargin;
+  place = CentredIn(monitor, width, height);
   buttonX = (width - kButtonWidth) / 2;
   buttonY = kMargin + textHeight + kButtonGap;
 
@@ -108,10 +112,9 @@ MessageBoxWindow::Impl::Impl(::Display* display, int screen, Window owner, const
   // StructureNotify brings the MapNotify after which the box takes the focus.
   attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                           Button1MotionMask | StructureNotifyMask;
-  window = XCreateWindow(display, RootWindow(display, screen), (screenWidth - width) / 2,
-                         (screenHeight - height) / 2, static_cast<unsigned>(width),
-                         static_cast<unsigned>(height), 0, DefaultDepth(display, screen),
-                         InputOutput, DefaultVisual(display, screen),
+  window = XCreateWindow(display, RootWindow(display, screen), place.x, place.y,
+                         static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                         DefaultDepth(display, screen), InputOutput, DefaultVisual(display, screen),
                          CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
   buffer = std::make_unique<BackBuffer>(display, screen, window);
   SetProperties(owner, title);
@@ -157,8 +160,8 @@ void MessageBoxWindow::Impl::SetProperties(Window owner, const std::string& titl
   XSizeHints* size = XAllocSizeHints();
   if (size) {
     size->flags = PPosition | PSize | PMinSize | PMaxSize;
-    size->x = (DisplayWidth(display, screen) - width) / 2;
-    size->y = (DisplayHeight(display, screen) - height) / 2;
+    size->x = place.x;
+    size->y = place.y;
     size->width = size->min_width = size->max_width = width;
     size->height = size->min_height = size->max_height = height;
     XSetWMNormalHints(display, window, size);
