@@ -13,7 +13,8 @@ run apt-get install -y --no-install-recommends \
   xvfb xauth x11-utils xdotool openbox strace \
   libxfixes-dev libxtst-dev imagemagick valgrind \
   dpkg-dev file gzip groff-base desktop-file-utils \
-  clang-format
+  clang-format \
+  xserver-xephyr x11-xserver-utils dbus-x11 xfwm4 xfce4-panel icewm i3-wm fluxbox
 # A comma-decimal locale, for the number formatting tests.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   run sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
