@@ -117,15 +117,20 @@ expect_covered() {
   fi
 }
 
-# The panels' pixels, while nothing covers them.
+# The panels' pixels, while nothing covers them, monitor by monitor (a panel
+# may run across both).
 panel_snaps=()
 panel_places=()
 while read -r rect; do
   [ -n "$rect" ] || continue
-  file="$E2E_WORK/panel${#panel_snaps[@]}.snap"
-  wait_until 20 snap_drawn "$file" "$rect" || fail "nothing drawn in the panel at $rect"
-  panel_snaps+=("$file")
-  panel_places+=("$rect")
+  for head in "${heads[@]}"; do
+    piece=$(intersection "$rect" "$head")
+    [ -n "$piece" ] || continue
+    file="$E2E_WORK/panel${#panel_snaps[@]}.snap"
+    wait_until 20 snap_drawn "$file" "$piece" || fail "nothing drawn in the panel at $piece"
+    panel_snaps+=("$file")
+    panel_places+=("$piece")
+  done
 done < <(panel_rects)
 note "panels at ${panel_places[*]:-(none)}"
 
@@ -200,9 +205,11 @@ xdotool key h
 note "status bar at ${cw}x19+${cx}+$((cy + ch - 19))"
 
 # --- F1's box lies inside one monitor, centred on it --------------------------------
-# The pointer goes to the last monitor, where the box should appear unless the
-# window manager keeps dialogs with their owner's monitor.
-IFS='x+' read -r hw hh hx hy <<<"${heads[-1]}"
+# The pointer goes to the last monitor the window covers (over another window
+# it would take the focus away under i3), where the box should appear unless
+# the window manager keeps dialogs with their owner's monitor.
+for head in "${heads[@]}"; do inside "$head" "$covered" && pointer_head=$head; done
+IFS='x+' read -r hw hh hx hy <<<"$pointer_head"
 xdotool mousemove $((hx + hw / 2 + 100)) $((hy + hh / 2 + 100))
 xdotool key F1
 wait_until 30 box_open || fail "F1 opened no box"
@@ -215,7 +222,7 @@ for head in "${heads[@]}"; do inside "$frame" "$head" && home_monitor=$head; don
 centred "$frame" "$home_monitor" 40 || fail "the box $frame is not centred on $home_monitor"
 xdotool key Escape
 wait_until 20 box_closed || fail "Esc did not dismiss the box"
-note "F1 box $frame on monitor $home_monitor (pointer on ${heads[-1]})"
+note "F1 box $frame on monitor $home_monitor (pointer on $pointer_head)"
 
 # --- Esc ends it with status 0 -------------------------------------------------------
 xdotool key Escape

@@ -220,6 +220,19 @@ inside() {
     [ $((ix + iw)) -le $((ox + ow)) ] && [ $((iy + ih)) -le $((oy + oh)) ]
 }
 
+# intersection A B: the rectangle both share, or nothing.
+intersection() {
+  local aw ah ax ay bw bh bx by
+  IFS='x+' read -r aw ah ax ay <<<"$1"
+  IFS='x+' read -r bw bh bx by <<<"$2"
+  local left=$((ax > bx ? ax : bx)) top=$((ay > by ? ay : by))
+  local right=$((ax + aw < bx + bw ? ax + aw : bx + bw))
+  local bottom=$((ay + ah < by + bh ? ay + ah : by + bh))
+  [ "$right" -gt "$left" ] && [ "$bottom" -gt "$top" ] &&
+    echo "$((right - left))x$((bottom - top))+$left+$top"
+  return 0
+}
+
 # centred INNER OUTER TOLERANCE: the centres lie within TOLERANCE pixels on each axis.
 centred() {
   local iw ih ix iy ow oh ox oy
@@ -260,7 +273,11 @@ start_wm() {
       # Debian's configuration with its bar, less what it starts besides
       # (the first-run wizard among them).
       grep -v '^exec' /etc/i3/config >"$home/i3.config"
-      HOME=$home i3 -c "$home/i3.config" >"$E2E_WORK/wm.log" 2>&1 &
+      # Xephyr's RandR reports only its first screen as an output; i3 sees
+      # every Xinerama head when told to ask Xinerama.
+      local heads=()
+      [ "$(monitors | grep -c .)" -gt 1 ] && heads=(--force-xinerama)
+      HOME=$home i3 "${heads[@]}" -c "$home/i3.config" >"$E2E_WORK/wm.log" 2>&1 &
       E2E_PIDS+=("$!")
       ;;
     fluxbox)
@@ -285,14 +302,23 @@ panel_rects() {
     icewm) class=TaskBar ;;
     i3) class=i3bar ;;
     fluxbox)
-      # Its toolbar is a window of its own, known only by the space it keeps.
-      local wa x y w h
-      wa=$(xprop -root -notype _NET_WORKAREA 2>/dev/null | sed -n 's/^.* = //p') || return 0
-      IFS=', ' read -r x y w h _ <<<"$wa"
-      [ -n "$h" ] || return 0
-      local screen_h=${SCREEN_H}
-      [ "$y" -gt 0 ] && echo "${w}x${y}+0+0"
-      [ $((y + h)) -lt "$screen_h" ] && echo "${w}x$((screen_h - y - h))+0+$((y + h))"
+      # Its toolbar is a nameless window of its own, in the strip that it
+      # keeps out of the work area.
+      local wa x y wa_w wa_h strip line id g
+      wa=$(xprop -root -notype _NET_WORKAREA 2>/dev/null | sed -n 's/^.* = //p')
+      IFS=', ' read -r x y wa_w wa_h _ <<<"$wa"
+      [ -n "$wa_h" ] || return 0
+      if [ "$y" -gt 0 ]; then
+        strip="${wa_w}x${y}+0+0"
+      elif [ $((y + wa_h)) -lt "$SCREEN_H" ]; then
+        strip="${wa_w}x$((SCREEN_H - y - wa_h))+0+$((y + wa_h))"
+      else
+        return 0
+      fi
+      xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .* \([0-9]*x[0-9]*+[0-9-]*+[0-9-]*\)  *+[0-9-]*+[0-9-]*$/\1 \2/p' |
+        while read -r id g; do
+          [ "${g%%x*}" -ge 100 ] && inside "$g" "$strip" && window_viewable "$id" && echo "$(geometry "$id")"
+        done
       return 0
       ;;
     *) return 0 ;;
