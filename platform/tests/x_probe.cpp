@@ -30,6 +30,15 @@
 //   x_probe pixels X Y W H      prints a checksum of that rectangle of the
 //                               screen's pixels: equal checksums, equal
 //                               pictures
+//   x_probe snap FILE WxH+X+Y   saves that rectangle of the screen to FILE
+//   x_probe unchanged FILE      of the pixels saved in FILE that are not
+//                               black, prints how many the screen still shows
+//                               unchanged, then how many there are: "K of N"
+//   x_probe fullscreen          maps a window of one colour (#2e5a87) that
+//                               asks the window manager to show it full-screen,
+//                               as a video player does, prints its id once it
+//                               is mapped and runs until the window is closed
+//                               or the probe is killed
 // Waits are bounded by VELLUMRIG_PROBE_TIMEOUT seconds (default 120); a
 // window that goes away or a wait that runs out is status 1.
 #include <X11/XKBlib.h>
@@ -62,7 +71,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: x_probe cursor | close WINDOW | netclose WINDOW | ping WINDOW |\n"
                "               settle WINDOW | drag X Y SECONDS RATE | key KEY... |\n"
-               "               pixels X Y W H\n");
+               "               pixels X Y W H | snap FILE WxH+X+Y | unchanged FILE |\n"
+               "               fullscreen\n");
   return 2;
 }
 
@@ -304,6 +314,119 @@ int SendClose(Display* d, Window target, bool viaWindowManager) {
   return 0;
 }
 
+// The root window's pixels in a rectangle, as 0xRRGGBB values row by row.
+bool ReadScreen(Display* d, int x, int y, int width, int height, std::vector<std::uint32_t>& out) {
+  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (image == nullptr) {
+    std::fprintf(stderr, "x_probe: cannot read %dx%d+%d+%d of the screen\n", width, height, x, y);
+    return false;
+  }
+  out.clear();
+  out.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int row = 0; row < height; ++row) {
+    for (int col = 0; col < width; ++col) {
+      // A 24-bit TrueColor screen: red, green and blue in the low 24 bits.
+      out.push_back(static_cast<std::uint32_t>(XGetPixel(image, col, row) & 0xFFFFFF));
+    }
+  }
+  XDestroyImage(image);
+  return true;
+}
+
+int Snap(Display* d, const char* file, const char* geometry) {
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0;
+  if ((XParseGeometry(geometry, &x, &y, &width, &height) & (WidthValue | HeightValue)) !=
+          (WidthValue | HeightValue) ||
+      width == 0 || height == 0) {
+    std::fprintf(stderr, "x_probe: bad rectangle \"%s\"\n", geometry);
+    return 2;
+  }
+  std::vector<std::uint32_t> pixels;
+  if (!ReadScreen(d, x, y, static_cast<int>(width), static_cast<int>(height), pixels)) return 1;
+  FILE* out = std::fopen(file, "wb");
+  if (out == nullptr) {
+    std::perror(file);
+    return 1;
+  }
+  std::fprintf(out, "%u %u %d %d\n", width, height, x, y);
+  std::fwrite(pixels.data(), sizeof pixels[0], pixels.size(), out);
+  return std::fclose(out) == 0 ? 0 : 1;
+}
+
+int Unchanged(Display* d, const char* file) {
+  FILE* in = std::fopen(file, "rb");
+  if (in == nullptr) {
+    std::perror(file);
+    return 1;
+  }
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0;
+  std::vector<std::uint32_t> saved;
+  bool ok = std::fscanf(in, "%u %u %d %d", &width, &height, &x, &y) == 4 && std::fgetc(in) == '\n';
+  if (ok) {
+    saved.resize(static_cast<std::size_t>(width) * height);
+    ok = std::fread(saved.data(), sizeof saved[0], saved.size(), in) == saved.size();
+  }
+  std::fclose(in);
+  if (!ok) {
+    std::fprintf(stderr, "x_probe: %s is not a snap\n", file);
+    return 1;
+  }
+  std::vector<std::uint32_t> now;
+  if (!ReadScreen(d, x, y, static_cast<int>(width), static_cast<int>(height), now)) return 1;
+  unsigned long shown = 0, unchanged = 0;
+  for (std::size_t i = 0; i < saved.size(); ++i) {
+    if (saved[i] == 0) continue;
+    ++shown;
+    if (now[i] == saved[i]) ++unchanged;
+  }
+  std::printf("%lu of %lu\n", unchanged, shown);
+  return 0;
+}
+
+int Fullscreen(Display* d) {
+  const int screen = DefaultScreen(d);
+  const Window root = RootWindow(d, screen);
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = 0x2e5a87;  // a 24-bit TrueColor screen
+  attributes.event_mask = StructureNotifyMask;
+  const Window window =
+      XCreateWindow(d, root, 0, 0, static_cast<unsigned>(DisplayWidth(d, screen)),
+                    static_cast<unsigned>(DisplayHeight(d, screen)), 0, CopyFromParent, InputOutput,
+                    CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+  XStoreName(d, window, "x_probe fullscreen");
+  XClassHint classHint;
+  char name[] = "x_probe";
+  char cls[] = "XProbe";
+  classHint.res_name = name;
+  classHint.res_class = cls;
+  XSetClassHint(d, window, &classHint);
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = True;
+  XSetWMHints(d, window, &hints);
+  Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+  XSetWMProtocols(d, window, &deleteWindow, 1);
+  const Atom fullscreen = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+  XChangeProperty(d, window, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&fullscreen), 1);
+  XMapRaised(d, window);
+  for (;;) {
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type == MapNotify && e.xmap.window == window) {
+      std::printf("0x%lx\n", window);
+      std::fflush(stdout);
+    } else if (e.type == ClientMessage && static_cast<Atom>(e.xclient.data.l[0]) == deleteWindow) {
+      return 0;
+    } else if (e.type == DestroyNotify && e.xdestroywindow.window == window) {
+      return 0;
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -326,6 +449,12 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(argv[1], "settle") == 0 && argc == 3) {
     XSetErrorHandler(RecordError);
     status = Settle(d, std::strtoul(argv[2], nullptr, 0));
+  } else if (std::strcmp(argv[1], "snap") == 0 && argc == 4) {
+    status = Snap(d, argv[2], argv[3]);
+  } else if (std::strcmp(argv[1], "unchanged") == 0 && argc == 3) {
+    status = Unchanged(d, argv[2]);
+  } else if (std::strcmp(argv[1], "fullscreen") == 0 && argc == 2) {
+    status = Fullscreen(d);
   } else if (std::strcmp(argv[1], "drag") == 0 && argc == 6) {
     status =
         Drag(d, std::atoi(argv[2]), std::atoi(argv[3]), std::atof(argv[4]), std::atof(argv[5]));

@@ -132,6 +132,10 @@ Connection& X() {
   c.netWmState = XInternAtom(d, "_NET_WM_STATE", False);
   c.netWmStateMaxVert = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False);
   c.netWmStateMaxHorz = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+  c.netWmStateFullscreen = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+  c.netWmStateAbove = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
+  c.netWmFullscreenMonitors = XInternAtom(d, "_NET_WM_FULLSCREEN_MONITORS", False);
+  c.netSupported = XInternAtom(d, "_NET_SUPPORTED", False);
   c.netSupportingWmCheck = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
   c.netWmPid = XInternAtom(d, "_NET_WM_PID", False);
   c.netWmPing = XInternAtom(d, "_NET_WM_PING", False);

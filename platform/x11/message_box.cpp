@@ -10,6 +10,7 @@
 
 #include "platform/x11/connection.h"
 #include "platform/x11/keyboard_map.h"
+#include "platform/x11/screens.h"
 #include "platform/x11/xft_text.h"
 
 namespace platform {
@@ -87,6 +88,7 @@ struct MessageBoxWindow::Impl {
   int height = 0;                  // pixels
   int buttonX = 0;                 // pixels, the OK button's top-left corner in the window
   int buttonY = 0;
+  ScreenRect place;  // the window's rectangle on the root
   Window window = None;
   std::unique_ptr<BackBuffer> buffer;
   Atom wmProtocols;
@@ -107,12 +109,15 @@ MessageBoxWindow::Impl::Impl(::Display* display, int screen, Window owner, const
       lines(SplitLines(text)),
       wmProtocols(XInternAtom(display, "WM_PROTOCOLS", False)),
       wmDeleteWindow(XInternAtom(display, "WM_DELETE_WINDOW", False)) {
-  const int screenWidth = DisplayWidth(display, screen);
-  const int screenHeight = DisplayHeight(display, screen);
+  // The box lies wholly on one monitor, the one the user looks at: where the
+  // pointer is, unless the owner does not show there.
+  const ScreenRect monitor = DialogArea(display, screen, owner);
+  const int screenWidth = monitor.width;
+  const int screenHeight = monitor.height;
   double scale = std::max(FontDpi(font) / kBaseDpi, 1.0);
   layout = Scaled(scale);
   int wanted = Measure(screenWidth);
-  // A box too big for the screen at the DPI's size comes down to one that
+  // A box too big for the monitor at the DPI's size comes down to one that
   // fits, by pixel size, but not below its size at 96 DPI.
   while (scale > 1 && (wanted > screenWidth || height > screenHeight)) {
     const double fit = std::min(static_cast<double>(screenWidth) / wanted,
@@ -124,6 +129,7 @@ MessageBoxWindow::Impl::Impl(::Display* display, int screen, Window owner, const
     layout = Scaled(scale);
     wanted = Measure(screenWidth);
   }
+  place = CentredIn(monitor, width, height);
 
   XSetWindowAttributes attributes{};
   attributes.background_pixel = colors[kFace].pixel;
@@ -132,10 +138,9 @@ MessageBoxWindow::Impl::Impl(::Display* display, int screen, Window owner, const
   // StructureNotify brings the MapNotify after which the box takes the focus.
   attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                           Button1MotionMask | StructureNotifyMask;
-  window = XCreateWindow(display, RootWindow(display, screen), (screenWidth - width) / 2,
-                         (screenHeight - height) / 2, static_cast<unsigned>(width),
-                         static_cast<unsigned>(height), 0, DefaultDepth(display, screen),
-                         InputOutput, DefaultVisual(display, screen),
+  window = XCreateWindow(display, RootWindow(display, screen), place.x, place.y,
+                         static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                         DefaultDepth(display, screen), InputOutput, DefaultVisual(display, screen),
                          CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
   buffer = std::make_unique<BackBuffer>(display, screen, window);
   SetProperties(owner, title);
@@ -196,8 +201,8 @@ void MessageBoxWindow::Impl::SetProperties(Window owner, const std::string& titl
   XSizeHints* size = XAllocSizeHints();
   if (size) {
     size->flags = PPosition | PSize | PMinSize | PMaxSize;
-    size->x = (DisplayWidth(display, screen) - width) / 2;
-    size->y = (DisplayHeight(display, screen) - height) / 2;
+    size->x = place.x;
+    size->y = place.y;
     size->width = size->min_width = size->max_width = width;
     size->height = size->min_height = size->max_height = height;
     XSetWMNormalHints(display, window, size);
