@@ -1,5 +1,8 @@
 #include "platform/input.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace platform {
 namespace {
 
@@ -88,6 +91,55 @@ constexpr KeysymCode kSingles[] = {
     {0xFF8D, VK_NUMPAD_ENTER},  // KP_Enter
 };
 
+// Keys by XKB name, with the code each has on the US reference layout. The
+// names are those of the X server's keycode tables (evdev, xfree86 and the
+// others agree on them).
+struct NamedKey {
+  std::string_view name;
+  Word code;
+};
+
+constexpr NamedKey kKeypad[] = {
+    {"KP0", VK_NUMPAD0},       {"KP1", VK_NUMPAD0 + 1}, {"KP2", VK_NUMPAD0 + 2},
+    {"KP3", VK_NUMPAD0 + 3},   {"KP4", VK_NUMPAD0 + 4}, {"KP5", VK_NUMPAD0 + 5},
+    {"KP6", VK_NUMPAD0 + 6},   {"KP7", VK_NUMPAD0 + 7}, {"KP8", VK_NUMPAD0 + 8},
+    {"KP9", VK_NUMPAD0 + 9},   {"KPDL", VK_DECIMAL},    {"KPPT", VK_SEPARATOR},
+    {"KPEN", VK_NUMPAD_ENTER}, {"KPAD", VK_ADD},        {"KPSU", VK_SUBTRACT},
+    {"KPMU", VK_MULTIPLY},     {"KPDV", VK_DIVIDE},
+};
+
+constexpr NamedKey kDigitRow[] = {
+    {"AE01", '1'}, {"AE02", '2'}, {"AE03", '3'}, {"AE04", '4'}, {"AE05", '5'},
+    {"AE06", '6'}, {"AE07", '7'}, {"AE08", '8'}, {"AE09", '9'}, {"AE10", '0'},
+};
+
+// The US layout's letters and punctuation by position; the first 26 rows are
+// its letters.
+constexpr NamedKey kReference[] = {
+    {"AD01", 'Q'},           {"AD02", 'W'},      {"AD03", 'E'},        {"AD04", 'R'},
+    {"AD05", 'T'},           {"AD06", 'Y'},      {"AD07", 'U'},        {"AD08", 'I'},
+    {"AD09", 'O'},           {"AD10", 'P'},      {"AC01", 'A'},        {"AC02", 'S'},
+    {"AC03", 'D'},           {"AC04", 'F'},      {"AC05", 'G'},        {"AC06", 'H'},
+    {"AC07", 'J'},           {"AC08", 'K'},      {"AC09", 'L'},        {"AB01", 'Z'},
+    {"AB02", 'X'},           {"AB03", 'C'},      {"AB04", 'V'},        {"AB05", 'B'},
+    {"AB06", 'N'},           {"AB07", 'M'},      {"TLDE", VK_OEM_3},   {"AE11", VK_OEM_MINUS},
+    {"AE12", VK_OEM_PLUS},   {"AD11", VK_OEM_4}, {"AD12", VK_OEM_6},   {"AC10", VK_OEM_1},
+    {"AC11", VK_OEM_7},      {"BKSL", VK_OEM_5}, {"AC12", VK_OEM_5},   {"AB08", VK_OEM_COMMA},
+    {"AB09", VK_OEM_PERIOD}, {"AB10", VK_OEM_2}, {"LSGT", VK_OEM_102},
+};
+constexpr std::size_t kReferenceLetters = 26;
+
+template <std::size_t N>
+const NamedKey* Find(const NamedKey (&table)[N], std::string_view name) {
+  const NamedKey* found = std::find_if(std::begin(table), std::end(table),
+                                       [name](const NamedKey& k) { return k.name == name; });
+  return found == std::end(table) ? nullptr : found;
+}
+
+bool IsLatinLetter(unsigned long keysym) {
+  return (keysym >= 0x41 && keysym <= 0x5A) || (keysym >= 0x61 && keysym <= 0x7A);
+}
+
 }  // namespace
 
 Word VirtualKeyFromKeysym(unsigned long keysym) {
@@ -100,6 +152,47 @@ Word VirtualKeyFromKeysym(unsigned long keysym) {
     if (k.keysym == keysym) return k.code;
   }
   return 0;
+}
+
+bool IsLatinLayout(const std::vector<KeyInGroup>& keys) {
+  std::size_t latin = 0;
+  for (const KeyInGroup& key : keys) {
+    const NamedKey* reference = Find(kReference, key.name);
+    if (reference != nullptr && reference < kReference + kReferenceLetters &&
+        IsLatinLetter(key.keysym)) {
+      ++latin;
+    }
+  }
+  return 2 * latin > kReferenceLetters;
+}
+
+Word VirtualKeyOfKey(const KeyInGroup& key, bool latinLayout) {
+  if (const NamedKey* k = Find(kKeypad, key.name)) return k->code;
+  // A keypad key unknown to the table still never passes for a main-row key.
+  if (key.name.substr(0, 2) == "KP") {
+    const Word code = VirtualKeyFromKeysym(key.keysym);
+    return code >= VK_NUMPAD0 && code <= VK_DIVIDE ? code : 0;
+  }
+  if (const NamedKey* k = Find(kDigitRow, key.name)) return k->code;
+  if (!latinLayout) {
+    if (const NamedKey* k = Find(kReference, key.name)) return k->code;
+  }
+  return VirtualKeyFromKeysym(key.keysym);
+}
+
+int EffectiveGroup(int group, int keyGroups, GroupOverflow overflow, int redirect) {
+  if (keyGroups <= 0) return -1;
+  if (group < 0) group = 0;
+  if (group < keyGroups) return group;
+  switch (overflow) {
+    case GroupOverflow::kClamp:
+      return keyGroups - 1;
+    case GroupOverflow::kRedirect:
+      return redirect >= 0 && redirect < keyGroups ? redirect : 0;
+    case GroupOverflow::kWrap:
+      break;
+  }
+  return group % keyGroups;
 }
 
 int WheelAccumulator::Add(int delta) {

@@ -6,15 +6,17 @@ export DEBIAN_FRONTEND=noninteractive
 run apt-get update
 run apt-get install -y --no-install-recommends \
   build-essential cmake pkg-config \
-  libx11-dev libxft-dev libfontconfig-dev libgl-dev libglx-dev \
+  libx11-dev libxft-dev libfontconfig-dev libxinerama-dev libgl-dev libglx-dev \
   libgl1-mesa-dri libglx-mesa0 \
   googletest libgtest-dev \
   fonts-dejavu-core locales \
   xvfb xauth x11-utils xdotool openbox strace \
+  x11-xkb-utils xkb-data x11-xserver-utils \
   libxfixes-dev libxtst-dev imagemagick valgrind \
   dpkg-dev file gzip groff-base desktop-file-utils \
   clang-format \
-  xscreensaver mate-screensaver libxml2-utils
+  xscreensaver mate-screensaver libxml2-utils \
+  xserver-xephyr dbus-x11 xfwm4 xfce4-panel icewm i3-wm fluxbox
 # A comma-decimal locale, for the number formatting tests.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   run sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen

@@ -7,6 +7,7 @@
 #include <poll.h>
 
 #include <X11/Xatom.h>
+#include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -78,6 +79,24 @@ class Snapshot {
   std::unique_ptr<XImage, int (*)(XImage*)> image_;  // XDestroyImage is a macro
   int width_;
   int height_;
+};
+
+// Fonts opened on `display` while it lives take `dpi` as their DPI, as with
+// Xft.dpi in the server's resource database; the resources count again when
+// it goes.
+class XftDpi {
+ public:
+  XftDpi(::Display* display, double dpi) : display_(display) {
+    FcPattern* defaults = FcPatternCreate();
+    FcPatternAddDouble(defaults, FC_DPI, dpi);
+    XftDefaultSet(display, defaults);  // takes the pattern
+  }
+  ~XftDpi() { XftDefaultSet(display_, nullptr); }
+  XftDpi(const XftDpi&) = delete;
+  XftDpi& operator=(const XftDpi&) = delete;
+
+ private:
+  ::Display* display_;
 };
 
 class X11WidgetsTest : public ::testing::Test {
@@ -256,6 +275,58 @@ TEST_F(StatusBarTest, HiddenBarKeepsItsTextsAndShowsThemAtOnce) {
   EXPECT_GT(shot.CountDark(1, 3, 127, 18), 0);
 }
 
+TEST_F(StatusBarTest, TextFitsTheNineteenPixelBarAtAnyDpi) {
+  const std::vector<PanelView> panels = {{130, "FPS = 63.9360656738281"},
+                                         {125, "Timer is On : 12 msec"},
+                                         {50, " F1 - run help"},
+                                         {50, "depthOn = false | size = 0.03125 | vNear = 2.75"}};
+  // The text inside each panel's frame.
+  const int insides[][2] = {{1, 127}, {131, 252}, {256, 302}, {306, 800}};
+  struct Drawn {
+    std::vector<int> ink;              // dark pixels inside each panel
+    std::vector<std::uint32_t> image;  // the whole bar, row by row
+  };
+  auto draw = [&](double dpi, int height) {
+    XftDpi setting(display_, dpi);
+    const Window parent = CreateParent(800, 100, /*foreignVisual=*/false);
+    StatusBarView bar(display_, screen_, parent);
+    bar.Place(800, 100, height);
+    bar.SetPanels(panels);
+    bar.SetVisible(true);
+    Dispatch(bar);
+    Window root;
+    int x, y;
+    unsigned width, barHeight, border, depth;
+    XGetGeometry(display_, bar.window(), &root, &x, &y, &width, &barHeight, &border, &depth);
+    EXPECT_EQ(barHeight, static_cast<unsigned>(height)) << dpi << " DPI";
+    EXPECT_EQ(y, 100 - height) << dpi << " DPI";
+    Drawn drawn;
+    Snapshot shot(display_, bar.window(), 800, height);
+    EXPECT_TRUE(shot.ok());
+    if (!shot.ok()) return drawn;
+    for (const auto& inside : insides) {
+      drawn.ink.push_back(shot.CountDark(inside[0], 0, inside[1], height));
+    }
+    for (int row = 0; row < height; ++row)
+      for (int column = 0; column < 800; ++column) drawn.image.push_back(shot.At(column, row));
+    return drawn;
+  };
+
+  const Drawn at96 = draw(96, 19);
+  for (std::size_t i = 0; i < at96.ink.size(); ++i) {
+    EXPECT_GT(at96.ink[i], 20) << "no text in panel " << i;
+  }
+  for (double dpi : {96.0, 144.0, 192.0, 288.0}) {
+    const Drawn low = draw(dpi, 19);
+    // In a bar twice as high nothing of the same text can be cut off: as much
+    // of it must show in the 19-pixel bar.
+    const Drawn high = draw(dpi, 40);
+    EXPECT_EQ(low.ink, high.ink) << "text cut off at " << dpi << " DPI";
+    // The font goes by pixels, so the DPI changes nothing at all.
+    EXPECT_TRUE(low.image == at96.image) << "the bar differs at " << dpi << " DPI from 96 DPI";
+  }
+}
+
 // --------------------------------------------------------------- message box
 
 class MessageBoxTest : public X11WidgetsTest {
@@ -403,6 +474,33 @@ TEST_F(MessageBoxTest, SizeFitsTheLinesIncludingEmptyOnes) {
   EXPECT_EQ(size("a\nb"), two);
   EXPECT_EQ(size("a\r\n\r\nb").second, one.second + 2 * lineHeight);
   EXPECT_GT(size(std::string(120, 'm')).first, one.first + 300);
+}
+
+TEST_F(MessageBoxTest, GrowsWithTheDpiButStaysOnTheScreen) {
+  auto size = [&](double dpi, const std::string& text) {
+    XftDpi setting(display_, dpi);
+    MessageBoxWindow box(display_, screen_, owner_, "Size", text);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, box.window(), &attributes);
+    return std::make_pair(attributes.width, attributes.height);
+  };
+  const std::string help =
+      "H O T   K E Y S:\r\n1 - depth mode on/off\r\n\r\nEsc - close application";
+  const auto at96 = size(96, help);
+  const auto at192 = size(192, help);
+  EXPECT_NEAR(static_cast<double>(at192.first) / at96.first, 2.0, 0.2);
+  EXPECT_NEAR(static_cast<double>(at192.second) / at96.second, 2.0, 0.2);
+
+  // Forty lines fit a 1024-pixel screen at 96 DPI but not at 192: the box
+  // comes down to the screen's height, and no smaller than at 96 DPI.
+  std::string tall = "line";
+  for (int i = 1; i < 40; ++i) tall += "\r\nline";
+  const int screenHeight = DisplayHeight(display_, screen_);
+  const auto tall96 = size(96, tall);
+  ASSERT_LT(tall96.second, screenHeight) << "the test needs a taller screen";
+  const auto tall192 = size(192, tall);
+  EXPECT_LE(tall192.second, screenHeight);
+  EXPECT_GT(tall192.second, tall96.second);
 }
 
 TEST_F(MessageBoxTest, EnterSpaceEscapeAndCloseRequestDismissButLettersDoNot) {

@@ -19,10 +19,32 @@
 //                               holds the right button down at (X, Y) and
 //                               moves the pointer in a circle around it, RATE
 //                               motions a second for SECONDS, then releases
+//   x_probe key KEY...          presses and releases each physical key in
+//                               turn, as XTest keycodes; KEY is an XKB key
+//                               name (AE01 for the main row's 1, AC06 for the
+//                               key that is H on a US keyboard, KP1, ESC) or
+//                               a keycode. Whatever the layout puts on a key
+//                               is the program's business, not the probe's.
+//                               A key given as +KEY is pressed and held until
+//                               the end of the list (a modifier)
+//   x_probe pixels X Y W H      prints a checksum of that rectangle of the
+//                               screen's pixels: equal checksums, equal
+//                               pictures
+//   x_probe snap FILE WxH+X+Y   saves that rectangle of the screen to FILE
+//   x_probe unchanged FILE      of the pixels saved in FILE that are not
+//                               black, prints how many the screen still shows
+//                               unchanged, then how many there are: "K of N"
+//   x_probe fullscreen          maps a window of one colour (#2e5a87) that
+//                               asks the window manager to show it full-screen,
+//                               as a video player does, prints its id once it
+//                               is mapped and runs until the window is closed
+//                               or the probe is killed
 // Waits are bounded by VELLUMRIG_PROBE_TIMEOUT seconds (default 120); a
 // window that goes away or a wait that runs out is status 1.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <poll.h>
@@ -30,9 +52,12 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -45,7 +70,9 @@ constexpr long kSettleGapMs = kStatusIntervalMs + 10;
 int Usage() {
   std::fprintf(stderr,
                "usage: x_probe cursor | close WINDOW | netclose WINDOW | ping WINDOW |\n"
-               "               settle WINDOW | drag X Y SECONDS RATE\n");
+               "               settle WINDOW | drag X Y SECONDS RATE | key KEY... |\n"
+               "               pixels X Y W H | snap FILE WxH+X+Y | unchanged FILE |\n"
+               "               fullscreen\n");
   return 2;
 }
 
@@ -159,6 +186,93 @@ int Drag(Display* d, int x, int y, double seconds, double rate) {
   return 0;
 }
 
+// The keycode of an XKB key name or of a number; 0 when there is none.
+KeyCode KeycodeOf(Display* d, const std::string& key) {
+  char* end = nullptr;
+  const unsigned long number = std::strtoul(key.c_str(), &end, 10);
+  if (!key.empty() && *end == '\0') return number >= 8 && number <= 255 ? KeyCode(number) : 0;
+  XkbDescPtr xkb = XkbGetMap(d, 0, XkbUseCoreKbd);
+  if (xkb == nullptr) return 0;
+  if (XkbGetNames(d, XkbKeyNamesMask, xkb) != Success || xkb->names == nullptr ||
+      xkb->names->keys == nullptr) {
+    XkbFreeKeyboard(xkb, XkbAllComponentsMask, True);
+    return 0;
+  }
+  KeyCode found = 0;
+  for (int code = xkb->min_key_code; code <= xkb->max_key_code && found == 0; ++code) {
+    if (std::strncmp(xkb->names->keys[code].name, key.c_str(), XkbKeyNameLength) == 0 &&
+        key.size() <= XkbKeyNameLength) {
+      found = KeyCode(code);
+    }
+  }
+  XkbFreeKeyboard(xkb, XkbAllComponentsMask, True);
+  return found;
+}
+
+int PressKeys(Display* d, char** keys, int count) {
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor)) {
+    std::fprintf(stderr, "x_probe: no XTEST extension\n");
+    return 1;
+  }
+  std::vector<KeyCode> held;
+  for (int i = 0; i < count; ++i) {
+    const bool hold = keys[i][0] == '+';
+    const KeyCode code = KeycodeOf(d, keys[i] + (hold ? 1 : 0));
+    if (code == 0) {
+      std::fprintf(stderr, "x_probe: no key %s on this keyboard\n", keys[i]);
+      return 1;
+    }
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    if (hold) {
+      held.push_back(code);
+    } else {
+      XTestFakeKeyEvent(d, code, False, CurrentTime);
+    }
+  }
+  for (auto it = held.rbegin(); it != held.rend(); ++it) {
+    XTestFakeKeyEvent(d, *it, False, CurrentTime);
+  }
+  XSync(d, False);
+  return 0;
+}
+
+// A whole decimal number in `text`, or false.
+bool ParseInt(const char* text, int* value) {
+  char* end = nullptr;
+  const long number = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || number < -32768 || number > 32767) return false;
+  *value = static_cast<int>(number);
+  return true;
+}
+
+int ReportPixels(Display* d, char** args) {
+  int x = 0, y = 0, width = 0, height = 0;
+  if (!ParseInt(args[0], &x) || !ParseInt(args[1], &y) || !ParseInt(args[2], &width) ||
+      !ParseInt(args[3], &height) || width <= 0 || height <= 0) {
+    return Usage();
+  }
+  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (image == nullptr) {
+    std::fprintf(stderr, "x_probe: cannot read %dx%d+%d+%d of the screen\n", width, height, x, y);
+    return 1;
+  }
+  // FNV-1a over the pixel values, row by row.
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      const unsigned long pixel = XGetPixel(image, column, row) & 0xFFFFFFu;
+      for (int shift = 0; shift < 24; shift += 8) {
+        hash = (hash ^ ((pixel >> shift) & 0xFFu)) * 0x100000001b3u;
+      }
+    }
+  }
+  XDestroyImage(image);
+  std::printf("%016llx\n", static_cast<unsigned long long>(hash));
+  return 0;
+}
+
 int ReportCursor(Display* d) {
   int eventBase = 0, errorBase = 0;
   if (!XFixesQueryExtension(d, &eventBase, &errorBase)) {
@@ -200,6 +314,119 @@ int SendClose(Display* d, Window target, bool viaWindowManager) {
   return 0;
 }
 
+// The root window's pixels in a rectangle, as 0xRRGGBB values row by row.
+bool ReadScreen(Display* d, int x, int y, int width, int height, std::vector<std::uint32_t>& out) {
+  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (image == nullptr) {
+    std::fprintf(stderr, "x_probe: cannot read %dx%d+%d+%d of the screen\n", width, height, x, y);
+    return false;
+  }
+  out.clear();
+  out.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int row = 0; row < height; ++row) {
+    for (int col = 0; col < width; ++col) {
+      // A 24-bit TrueColor screen: red, green and blue in the low 24 bits.
+      out.push_back(static_cast<std::uint32_t>(XGetPixel(image, col, row) & 0xFFFFFF));
+    }
+  }
+  XDestroyImage(image);
+  return true;
+}
+
+int Snap(Display* d, const char* file, const char* geometry) {
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0;
+  if ((XParseGeometry(geometry, &x, &y, &width, &height) & (WidthValue | HeightValue)) !=
+          (WidthValue | HeightValue) ||
+      width == 0 || height == 0) {
+    std::fprintf(stderr, "x_probe: bad rectangle \"%s\"\n", geometry);
+    return 2;
+  }
+  std::vector<std::uint32_t> pixels;
+  if (!ReadScreen(d, x, y, static_cast<int>(width), static_cast<int>(height), pixels)) return 1;
+  FILE* out = std::fopen(file, "wb");
+  if (out == nullptr) {
+    std::perror(file);
+    return 1;
+  }
+  std::fprintf(out, "%u %u %d %d\n", width, height, x, y);
+  std::fwrite(pixels.data(), sizeof pixels[0], pixels.size(), out);
+  return std::fclose(out) == 0 ? 0 : 1;
+}
+
+int Unchanged(Display* d, const char* file) {
+  FILE* in = std::fopen(file, "rb");
+  if (in == nullptr) {
+    std::perror(file);
+    return 1;
+  }
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0;
+  std::vector<std::uint32_t> saved;
+  bool ok = std::fscanf(in, "%u %u %d %d", &width, &height, &x, &y) == 4 && std::fgetc(in) == '\n';
+  if (ok) {
+    saved.resize(static_cast<std::size_t>(width) * height);
+    ok = std::fread(saved.data(), sizeof saved[0], saved.size(), in) == saved.size();
+  }
+  std::fclose(in);
+  if (!ok) {
+    std::fprintf(stderr, "x_probe: %s is not a snap\n", file);
+    return 1;
+  }
+  std::vector<std::uint32_t> now;
+  if (!ReadScreen(d, x, y, static_cast<int>(width), static_cast<int>(height), now)) return 1;
+  unsigned long shown = 0, unchanged = 0;
+  for (std::size_t i = 0; i < saved.size(); ++i) {
+    if (saved[i] == 0) continue;
+    ++shown;
+    if (now[i] == saved[i]) ++unchanged;
+  }
+  std::printf("%lu of %lu\n", unchanged, shown);
+  return 0;
+}
+
+int Fullscreen(Display* d) {
+  const int screen = DefaultScreen(d);
+  const Window root = RootWindow(d, screen);
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = 0x2e5a87;  // a 24-bit TrueColor screen
+  attributes.event_mask = StructureNotifyMask;
+  const Window window =
+      XCreateWindow(d, root, 0, 0, static_cast<unsigned>(DisplayWidth(d, screen)),
+                    static_cast<unsigned>(DisplayHeight(d, screen)), 0, CopyFromParent, InputOutput,
+                    CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+  XStoreName(d, window, "x_probe fullscreen");
+  XClassHint classHint;
+  char name[] = "x_probe";
+  char cls[] = "XProbe";
+  classHint.res_name = name;
+  classHint.res_class = cls;
+  XSetClassHint(d, window, &classHint);
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = True;
+  XSetWMHints(d, window, &hints);
+  Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+  XSetWMProtocols(d, window, &deleteWindow, 1);
+  const Atom fullscreen = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+  XChangeProperty(d, window, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&fullscreen), 1);
+  XMapRaised(d, window);
+  for (;;) {
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type == MapNotify && e.xmap.window == window) {
+      std::printf("0x%lx\n", window);
+      std::fflush(stdout);
+    } else if (e.type == ClientMessage && static_cast<Atom>(e.xclient.data.l[0]) == deleteWindow) {
+      return 0;
+    } else if (e.type == DestroyNotify && e.xdestroywindow.window == window) {
+      return 0;
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,9 +449,20 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(argv[1], "settle") == 0 && argc == 3) {
     XSetErrorHandler(RecordError);
     status = Settle(d, std::strtoul(argv[2], nullptr, 0));
+  } else if (std::strcmp(argv[1], "snap") == 0 && argc == 4) {
+    status = Snap(d, argv[2], argv[3]);
+  } else if (std::strcmp(argv[1], "unchanged") == 0 && argc == 3) {
+    status = Unchanged(d, argv[2]);
+  } else if (std::strcmp(argv[1], "fullscreen") == 0 && argc == 2) {
+    status = Fullscreen(d);
   } else if (std::strcmp(argv[1], "drag") == 0 && argc == 6) {
     status =
         Drag(d, std::atoi(argv[2]), std::atoi(argv[3]), std::atof(argv[4]), std::atof(argv[5]));
+  } else if (std::strcmp(argv[1], "key") == 0 && argc >= 3) {
+    status = PressKeys(d, argv + 2, argc - 2);
+  } else if (std::strcmp(argv[1], "pixels") == 0 && argc == 6) {
+    XSetErrorHandler(RecordError);
+    status = ReportPixels(d, argv + 2);
   } else {
     status = Usage();
   }

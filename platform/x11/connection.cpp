@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/trace.h"
+#include "platform/x11/keyboard_map.h"
 
 namespace platform {
 namespace {
@@ -131,6 +132,10 @@ Connection& X() {
   c.netWmState = XInternAtom(d, "_NET_WM_STATE", False);
   c.netWmStateMaxVert = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False);
   c.netWmStateMaxHorz = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+  c.netWmStateFullscreen = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+  c.netWmStateAbove = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
+  c.netWmFullscreenMonitors = XInternAtom(d, "_NET_WM_FULLSCREEN_MONITORS", False);
+  c.netSupported = XInternAtom(d, "_NET_SUPPORTED", False);
   c.netSupportingWmCheck = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
   c.netWmPid = XInternAtom(d, "_NET_WM_PID", False);
   c.netWmPing = XInternAtom(d, "_NET_WM_PING", False);
@@ -141,6 +146,7 @@ Connection& X() {
 void XDisconnect() {
   if (g_connection.display == nullptr) return;
   g_connectionFd = -1;
+  ForgetKeyboardOf(g_connection.display);
   XCloseDisplay(g_connection.display);
   g_connection = Connection{};
 }

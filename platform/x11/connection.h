@@ -18,6 +18,10 @@ struct Connection {
   Atom netWmState = 0;
   Atom netWmStateMaxVert = 0;
   Atom netWmStateMaxHorz = 0;
+  Atom netWmStateFullscreen = 0;
+  Atom netWmStateAbove = 0;
+  Atom netWmFullscreenMonitors = 0;
+  Atom netSupported = 0;
   Atom netSupportingWmCheck = 0;
   Atom netWmPid = 0;
   Atom netWmPing = 0;

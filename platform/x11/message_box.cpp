@@ -2,12 +2,15 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/x11/connection.h"
+#include "platform/x11/keyboard_map.h"
+#include "platform/x11/screens.h"
 #include "platform/x11/xft_text.h"
 
 namespace platform {
@@ -21,12 +24,25 @@ constexpr std::uint32_t kButtonFrameRgb = 0x707070;
 constexpr std::uint32_t kShadowRgb = 0xA0A0A0;
 constexpr std::uint32_t kHighlightRgb = 0xFFFFFF;
 
-// Layout, in pixels.
-constexpr int kMargin = 12;     // around the text and below the button
-constexpr int kButtonGap = 14;  // between the last text line and the button
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 23;
-constexpr int kMinWidth = 180;
+// Layout in pixels at 96 DPI. The box grows with the DPI (Xft.dpi) as its
+// text does, so that on a high-DPI screen the larger text keeps its margins
+// and fits the OK button; below 96 DPI it keeps these sizes.
+struct Layout {
+  int margin = 12;     // around the text and below the button
+  int buttonGap = 14;  // between the last text line and the button
+  int buttonWidth = 75;
+  int buttonHeight = 23;
+  int minWidth = 180;
+};
+constexpr double kBaseDpi = 96;
+constexpr int kBaseFontPixels = 12;  // 9 points at 96 DPI
+
+Layout Scaled(double scale) {
+  auto scaled = [scale](int pixels) { return static_cast<int>(std::lround(pixels * scale)); };
+  const Layout base;
+  return Layout{scaled(base.margin), scaled(base.buttonGap), scaled(base.buttonWidth),
+                scaled(base.buttonHeight), scaled(base.minWidth)};
+}
 
 const char kButtonText[] = "OK";
 
@@ -52,9 +68,12 @@ struct MessageBoxWindow::Impl {
   ~Impl();
 
   bool InButton(int x, int y) const {
-    return x >= buttonX && x < buttonX + kButtonWidth && y >= buttonY &&
-           y < buttonY + kButtonHeight;
+    return x >= buttonX && x < buttonX + layout.buttonWidth && y >= buttonY &&
+           y < buttonY + layout.buttonHeight;
   }
+  // Sizes the box and places the button for the font and layout; returns
+  // the width that the longest line asks for, which may exceed the screen's.
+  int Measure(int screenWidth);
   void SetProperties(Window owner, const std::string& title);
   void TakeFocus();
   void Paint();
@@ -63,11 +82,13 @@ struct MessageBoxWindow::Impl {
   int screen;
   WidgetColors colors;
   XftFont* font;
+  Layout layout;
   std::vector<std::string> lines;  // UTF-8
   int width = 0;                   // pixels
   int height = 0;                  // pixels
   int buttonX = 0;                 // pixels, the OK button's top-left corner in the window
   int buttonY = 0;
+  ScreenRect place;  // the window's rectangle on the root
   Window window = None;
   std::unique_ptr<BackBuffer> buffer;
   Atom wmProtocols;
@@ -88,18 +109,27 @@ MessageBoxWindow::Impl::Impl(::Display* display, int screen, Window owner, const
       lines(SplitLines(text)),
       wmProtocols(XInternAtom(display, "WM_PROTOCOLS", False)),
       wmDeleteWindow(XInternAtom(display, "WM_DELETE_WINDOW", False)) {
-  int textWidth = 0;
-  for (const std::string& line : lines) {
-    textWidth = std::max(textWidth, TextWidth(display, font, line));
+  // The box lies wholly on one monitor, the one the user looks at: where the
+  // pointer is, unless the owner does not show there.
+  const ScreenRect monitor = DialogArea(display, screen, owner);
+  const int screenWidth = monitor.width;
+  const int screenHeight = monitor.height;
+  double scale = std::max(FontDpi(font) / kBaseDpi, 1.0);
+  layout = Scaled(scale);
+  int wanted = Measure(screenWidth);
+  // A box too big for the monitor at the DPI's size comes down to one that
+  // fits, by pixel size, but not below its size at 96 DPI.
+  while (scale > 1 && (wanted > screenWidth || height > screenHeight)) {
+    const double fit = std::min(static_cast<double>(screenWidth) / wanted,
+                                static_cast<double>(screenHeight) / height);
+    scale = std::max(std::min(scale * fit, scale - 1.0 / kBaseFontPixels), 1.0);
+    if (font) XftFontClose(display, font);
+    const int pixels = static_cast<int>(std::lround(kBaseFontPixels * scale));
+    font = OpenFontFitting(display, screen, pixels, std::numeric_limits<int>::max());
+    layout = Scaled(scale);
+    wanted = Measure(screenWidth);
   }
-  const int textHeight = static_cast<int>(lines.size()) * FontLineHeight(font);
-  const int screenWidth = DisplayWidth(display, screen);
-  const int screenHeight = DisplayHeight(display, screen);
-  width = std::max({textWidth + 2 * kMargin, kButtonWidth + 2 * kMargin, kMinWidth});
-  width = std::min(width, std::max(screenWidth, kMinWidth));
-  height = kMargin + textHeight + kButtonGap + kButtonHeight + kMargin;
-  buttonX = (width - kButtonWidth) / 2;
-  buttonY = kMargin + textHeight + kButtonGap;
+  place = CentredIn(monitor, width, height);
 
   XSetWindowAttributes attributes{};
   attributes.background_pixel = colors[kFace].pixel;
@@ -108,10 +138,9 @@ MessageBoxWindow::Impl::Impl(::Display* display, int screen, Window owner, const
   // StructureNotify brings the MapNotify after which the box takes the focus.
   attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                           Button1MotionMask | StructureNotifyMask;
-  window = XCreateWindow(display, RootWindow(display, screen), (screenWidth - width) / 2,
-                         (screenHeight - height) / 2, static_cast<unsigned>(width),
-                         static_cast<unsigned>(height), 0, DefaultDepth(display, screen),
-                         InputOutput, DefaultVisual(display, screen),
+  window = XCreateWindow(display, RootWindow(display, screen), place.x, place.y,
+                         static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                         DefaultDepth(display, screen), InputOutput, DefaultVisual(display, screen),
                          CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
   buffer = std::make_unique<BackBuffer>(display, screen, window);
   SetProperties(owner, title);
@@ -123,6 +152,21 @@ MessageBoxWindow::Impl::~Impl() {
   XUnmapWindow(display, window);
   XDestroyWindow(display, window);
   if (font) XftFontClose(display, font);
+}
+
+int MessageBoxWindow::Impl::Measure(int screenWidth) {
+  int textWidth = 0;
+  for (const std::string& line : lines) {
+    textWidth = std::max(textWidth, TextWidth(display, font, line));
+  }
+  const int textHeight = static_cast<int>(lines.size()) * FontLineHeight(font);
+  const int wanted = std::max(
+      {textWidth + 2 * layout.margin, layout.buttonWidth + 2 * layout.margin, layout.minWidth});
+  width = std::min(wanted, std::max(screenWidth, layout.minWidth));
+  height = layout.margin + textHeight + layout.buttonGap + layout.buttonHeight + layout.margin;
+  buttonX = (width - layout.buttonWidth) / 2;
+  buttonY = layout.margin + textHeight + layout.buttonGap;
+  return wanted;
 }
 
 void MessageBoxWindow::Impl::SetProperties(Window owner, const std::string& title) {
@@ -157,8 +201,8 @@ void MessageBoxWindow::Impl::SetProperties(Window owner, const std::string& titl
   XSizeHints* size = XAllocSizeHints();
   if (size) {
     size->flags = PPosition | PSize | PMinSize | PMaxSize;
-    size->x = (DisplayWidth(display, screen) - width) / 2;
-    size->y = (DisplayHeight(display, screen) - height) / 2;
+    size->x = place.x;
+    size->y = place.y;
     size->width = size->min_width = size->max_width = width;
     size->height = size->min_height = size->max_height = height;
     XSetWMNormalHints(display, window, size);
@@ -193,31 +237,32 @@ void MessageBoxWindow::Impl::Paint() {
   const int lineHeight = FontLineHeight(font);
   const int ascent = font ? font->ascent : 0;
   XRectangle textArea;
-  textArea.x = kMargin;
+  textArea.x = layout.margin;
   textArea.y = 0;
-  textArea.width = static_cast<unsigned short>(std::max(width - 2 * kMargin, 0));
+  textArea.width = static_cast<unsigned short>(std::max(width - 2 * layout.margin, 0));
   textArea.height = static_cast<unsigned short>(buttonY);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    DrawTextClipped(buffer->draw(), colors[kText], font, kMargin,
-                    kMargin + static_cast<int>(i) * lineHeight + ascent, lines[i], textArea);
+    DrawTextClipped(buffer->draw(), colors[kText], font, layout.margin,
+                    layout.margin + static_cast<int>(i) * lineHeight + ascent, lines[i], textArea);
   }
 
   const bool down = pressed && hot;
-  buffer->Fill(colors[kButtonFace], buttonX, buttonY, kButtonWidth, kButtonHeight);
-  buffer->Bevel(buttonX, buttonY, kButtonWidth, kButtonHeight, colors[kButtonFrame],
+  buffer->Fill(colors[kButtonFace], buttonX, buttonY, layout.buttonWidth, layout.buttonHeight);
+  buffer->Bevel(buttonX, buttonY, layout.buttonWidth, layout.buttonHeight, colors[kButtonFrame],
                 colors[kButtonFrame]);
-  buffer->Bevel(buttonX + 1, buttonY + 1, kButtonWidth - 2, kButtonHeight - 2,
+  buffer->Bevel(buttonX + 1, buttonY + 1, layout.buttonWidth - 2, layout.buttonHeight - 2,
                 colors[down ? kShadow : kHighlight], colors[down ? kHighlight : kShadow]);
   // A pressed button's label moves one pixel down and right, as on a real key.
   const int shift = down ? 1 : 0;
   XRectangle face;
   face.x = static_cast<short>(buttonX + 2);
   face.y = static_cast<short>(buttonY + 2);
-  face.width = kButtonWidth - 4;
-  face.height = kButtonHeight - 4;
-  DrawTextClipped(buffer->draw(), colors[kText], font,
-                  buttonX + (kButtonWidth - TextWidth(display, font, kButtonText)) / 2 + shift,
-                  buttonY + (kButtonHeight - lineHeight) / 2 + ascent + shift, kButtonText, face);
+  face.width = static_cast<unsigned short>(layout.buttonWidth - 4);
+  face.height = static_cast<unsigned short>(layout.buttonHeight - 4);
+  DrawTextClipped(
+      buffer->draw(), colors[kText], font,
+      buttonX + (layout.buttonWidth - TextWidth(display, font, kButtonText)) / 2 + shift,
+      buttonY + (layout.buttonHeight - lineHeight) / 2 + ascent + shift, kButtonText, face);
   buffer->CopyToWindow();
 }
 
@@ -242,9 +287,8 @@ void MessageBoxWindow::HandleEvent(const XEvent& event) {
       d.TakeFocus();
       break;
     case KeyPress: {
-      XKeyEvent key = event.xkey;
-      const KeySym sym = XLookupKeysym(&key, 0);
-      if (sym == XK_Return || sym == XK_KP_Enter || sym == XK_space || sym == XK_Escape) {
+      const Word code = KeyboardOf(d.display).VirtualKey(event.xkey);
+      if (code == VK_RETURN || code == VK_NUMPAD_ENTER || code == VK_SPACE || code == VK_ESCAPE) {
         d.dismissed = true;
       }
       break;

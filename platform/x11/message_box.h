@@ -10,7 +10,9 @@ namespace platform {
 
 class MessageBoxWindow {
  public:
-  // Creates and maps the box, transient for `owner`, centred on the screen.
+  // Creates and maps the box, transient for `owner`, centred on one monitor:
+  // the one under the pointer if `owner` shows there, else the one with the
+  // most of `owner` (see DialogMonitor).
   MessageBoxWindow(::Display* display, int screen, Window owner, const std::string& title,
                    const std::string& text);
   ~MessageBoxWindow();

@@ -12,7 +12,9 @@
 #include <cstring>
 
 #include "platform/x11/connection.h"
+#include "platform/x11/keyboard_map.h"
 #include "platform/x11/message_box.h"
+#include "platform/x11/screens.h"
 #include "platform/x11/statusbar_view.h"
 
 namespace platform {
@@ -186,26 +188,183 @@ void NativeWindow::Show() {
   if (shown_) return;
   Connection& c = X();
   shown_ = true;
-  if (form_.WindowState() == wsMaximized) {
+  int width = form_.ClientWidth();
+  int height = form_.ClientHeight();
+  if (CoversScreen()) {
+    const ScreenRect area = PlanCover();
+    // Window managers read the initial state when they take the window on;
+    // without one it does no harm, and one started later finds it.
+    std::vector<Atom> states;
+    if (cover_ != CoverMethod::kSpan) states.push_back(c.netWmStateFullscreen);
+    states.push_back(c.netWmStateAbove);
+    XChangeProperty(c.display, window_, c.netWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states.data()),
+                    static_cast<int>(states.size()));
+    XSizeHints* size = XAllocSizeHints();
+    size->flags = PPosition | PSize;
+    size->x = area.x;
+    size->y = area.y;
+    size->width = area.width;
+    size->height = area.height;
+    XSetWMNormalHints(c.display, window_, size);
+    XFree(size);
+    XMoveResizeWindow(c.display, window_, area.x, area.y, static_cast<unsigned>(area.width),
+                      static_cast<unsigned>(area.height));
+    width = area.width;
+    height = area.height;
+    // Changes of the screen's size arrive as the root window's ConfigureNotify.
+    XSelectInput(c.display, c.root, StructureNotifyMask);
+    coverPending_ = cover_ != CoverMethod::kSelf;
+  } else if (form_.WindowState() == wsMaximized) {
     Atom states[] = {c.netWmStateMaxVert, c.netWmStateMaxHorz};
     XChangeProperty(c.display, window_, c.netWmState, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(states), 2);
+    if (!WindowManagerRunning()) {
+      // Nobody else will maximise the window: cover the screen ourselves.
+      const ScreenRect root = RootRect(c.display, c.screen);
+      width = root.width;
+      height = root.height;
+      XMoveResizeWindow(c.display, window_, 0, 0, static_cast<unsigned>(width),
+                        static_cast<unsigned>(height));
+    }
   } else {
     XDeleteProperty(c.display, window_, c.netWmState);
-  }
-  int width = form_.ClientWidth();
-  int height = form_.ClientHeight();
-  if (form_.WindowState() == wsMaximized && !WindowManagerRunning()) {
-    // Nobody else will maximise the window: cover the screen ourselves.
-    width = DisplayWidth(c.display, c.screen);
-    height = DisplayHeight(c.display, c.screen);
-    XMoveResizeWindow(c.display, window_, 0, 0, static_cast<unsigned>(width),
-                      static_cast<unsigned>(height));
   }
   // The resize that showing raises reaches the form before any paint.
   Resized(width, height);
   XMapRaised(c.display, window_);
   XFlush(c.display);
+}
+
+bool NativeWindow::CoversScreen() const {
+  return form_.WindowState() == wsMaximized && form_.BorderStyle() == bsNone;
+}
+
+ScreenRect NativeWindow::PlanCover() {
+  Connection& c = X();
+  monitors_ = QueryMonitors(c.display, c.screen);
+  WindowManagerTraits wm;
+  wm.running = WindowManagerRunning();
+  if (wm.running && monitors_.size() > 1) {
+    wm.fullscreenMonitors = WindowManagerSupports(c.netWmFullscreenMonitors);
+    wm.above = WindowManagerSupports(c.netWmStateAbove);
+  }
+  cover_ = ChooseCoverMethod(wm, monitors_.size());
+  switch (cover_) {
+    case CoverMethod::kSelf:
+      return RootRect(c.display, c.screen);
+    case CoverMethod::kFullscreen:
+      return monitors_.front();
+    case CoverMethod::kFullscreenMonitors:
+    case CoverMethod::kSpan:
+      break;
+  }
+  return BoundingRect(monitors_);
+}
+
+namespace {
+
+bool HasState(Window window, Atom state) {
+  Connection& c = X();
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(c.display, window, c.netWmState, 0, 64, False, XA_ATOM, &type, &format,
+                         &count, &after, &data) != Success) {
+    return false;
+  }
+  bool found = false;
+  if (data != nullptr && format == 32) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == state;
+  }
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+// A request about `window` to the window manager, as EWMH has clients send
+// them: to the root window, from a normal application (source 1).
+void SendToWindowManager(Window window, Atom type, long a, long b, long c, long d, long e) {
+  Connection& x = X();
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = type;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = a;
+  event.xclient.data.l[1] = b;
+  event.xclient.data.l[2] = c;
+  event.xclient.data.l[3] = d;
+  event.xclient.data.l[4] = e;
+  XSendEvent(x.display, x.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+constexpr long kSourceApplication = 1;
+
+}  // namespace
+
+void NativeWindow::SendState(bool add, Atom first, Atom second) {
+  constexpr long kRemove = 0, kAdd = 1;
+  SendToWindowManager(window_, X().netWmState, add ? kAdd : kRemove, static_cast<long>(first),
+                      static_cast<long>(second), kSourceApplication, 0);
+}
+
+void NativeWindow::CompleteCover() {
+  Connection& c = X();
+  switch (cover_) {
+    case CoverMethod::kSelf:
+      break;
+    case CoverMethod::kFullscreen:
+    case CoverMethod::kFullscreenMonitors:
+      // Window managers that take no notice of the initial state still act
+      // on the request.
+      if (!HasState(window_, c.netWmStateFullscreen)) {
+        SendState(true, c.netWmStateFullscreen, c.netWmStateAbove);
+      }
+      if (cover_ == CoverMethod::kFullscreenMonitors) {
+        const SpanningMonitors m = OutermostMonitors(monitors_);
+        SendToWindowManager(window_, c.netWmFullscreenMonitors, static_cast<long>(m.top),
+                            static_cast<long>(m.bottom), static_cast<long>(m.left),
+                            static_cast<long>(m.right), kSourceApplication);
+      }
+      break;
+    case CoverMethod::kSpan: {
+      // A window manager that sizes windows itself has done so before
+      // mapping the window (some move it only after mapping it, so only the
+      // size tells); full-screen on one monitor is then the most it gives.
+      const ScreenRect area = BoundingRect(monitors_);
+      if (form_.ClientWidth() != area.width || form_.ClientHeight() != area.height) {
+        SendState(true, c.netWmStateFullscreen, c.netWmStateAbove);
+      }
+      break;
+    }
+  }
+  XFlush(c.display);
+}
+
+void NativeWindow::ScreenChanged() {
+  if (!shown_ || !CoversScreen()) return;
+  Connection& c = X();
+  const CoverMethod before = cover_;
+  const ScreenRect area = PlanCover();
+  if (cover_ == CoverMethod::kSpan && before != CoverMethod::kSpan) {
+    SendState(false, c.netWmStateFullscreen, None);
+  }
+  if (cover_ == CoverMethod::kSelf || cover_ == CoverMethod::kSpan) {
+    // The ConfigureNotify that follows resizes the form as any resize does.
+    XMoveResizeWindow(c.display, window_, area.x, area.y, static_cast<unsigned>(area.width),
+                      static_cast<unsigned>(area.height));
+    XFlush(c.display);
+    return;
+  }
+  // Full-screen windows are refitted by the window manager; what it needs to
+  // know is which monitors to cover.
+  if (mapped_) {
+    CompleteCover();
+  } else {
+    coverPending_ = true;
+  }
 }
 
 void NativeWindow::Resized(int width, int height) {
@@ -288,6 +447,10 @@ void NativeWindow::HandleEvent(const XEvent& event, bool inputBlocked) {
     case MapNotify:
       mapped_ = true;
       needsPaint_ = true;
+      if (coverPending_) {
+        coverPending_ = false;
+        CompleteCover();
+      }
       break;
     case UnmapNotify:
       mapped_ = false;
@@ -300,9 +463,10 @@ void NativeWindow::HandleEvent(const XEvent& event, bool inputBlocked) {
       break;
     case KeyPress: {
       if (inputBlocked) break;
-      XKeyEvent key = event.xkey;
-      Word code = VirtualKeyFromKeysym(XLookupKeysym(&key, 0));
-      if (code != 0 && form_.OnKeyDown) form_.OnKeyDown(&form_, code, ShiftFromX(key.state));
+      Word code = KeyboardOf(c.display).VirtualKey(event.xkey);
+      if (code != 0 && form_.OnKeyDown) {
+        form_.OnKeyDown(&form_, code, ShiftFromX(event.xkey.state));
+      }
       break;
     }
     case ButtonPress:
@@ -387,11 +551,21 @@ bool EventLoop::Owns(Window window, MessageBoxWindow* modal) const {
 
 void EventLoop::Dispatch(const XEvent& event, MessageBoxWindow* modal) {
   const Connection& c = X();
+  // A new keymap or layout counts from the next key on, in the main window
+  // and in a message box alike.
+  if (KeyboardOf(c.display).HandleEvent(event)) return;
   if (event.type == ClientMessage && event.xclient.message_type == c.wmProtocols &&
       event.xclient.format == 32 && static_cast<Atom>(event.xclient.data.l[0]) == c.netWmPing) {
     // Answered at the end of the round, once every event before it has been
     // handled and the paint and timers it may have caused have run.
     if (Owns(event.xclient.window, modal)) pings_.push_back(event.xclient);
+    return;
+  }
+  if (event.xany.window == c.root) {
+    // Only the root's own structure events are selected: its size changed.
+    if (event.type == ConfigureNotify) {
+      for (NativeWindow* w : windows_) w->ScreenChanged();
+    }
     return;
   }
   if (modal != nullptr && event.xany.window == modal->window()) {

@@ -9,6 +9,7 @@
 
 #include "platform/forms.h"
 #include "platform/input.h"
+#include "platform/screen_layout.h"
 #include "platform/winapi.h"
 
 struct NativeWindowHandle {};
@@ -50,6 +51,8 @@ class NativeWindow : public NativeWindowHandle, public StatusBarPeer {
   // True when the event belongs to this window or its status bar.
   bool Owns(Window w) const;
   void HandleEvent(const XEvent& event, bool inputBlocked);
+  // The root window changed size (a RandR mode switch, a monitor added).
+  void ScreenChanged();
 
   void StatusBarChanged() override;
 
@@ -60,6 +63,15 @@ class NativeWindow : public NativeWindowHandle, public StatusBarPeer {
   void Resized(int width, int height);
   void SyncStatusBar();
   void DeliverButton(const XButtonEvent& e, bool press, int yOffset);
+  // A borderless maximised form covers the screen: every monitor, above the
+  // desktop's panels (see CoverMethod).
+  bool CoversScreen() const;
+  // Chooses how to cover the screen as it is now and where the window goes.
+  ScreenRect PlanCover();
+  // Asks the window manager, once the window is mapped, for what the
+  // initial state did not bring.
+  void CompleteCover();
+  void SendState(bool add, Atom first, Atom second);
 
   TForm& form_;
   Window window_ = None;
@@ -69,6 +81,10 @@ class NativeWindow : public NativeWindowHandle, public StatusBarPeer {
   bool mapped_ = false;
   bool shown_ = false;
   bool needsPaint_ = false;
+  CoverMethod cover_ = CoverMethod::kSelf;
+  std::vector<ScreenRect> monitors_;  // as last planned for
+  bool coverPending_ = false;         // CompleteCover is due at the next MapNotify
+
   std::unique_ptr<StatusBarView> statusBar_;
   WheelAccumulator wheel_;
 };

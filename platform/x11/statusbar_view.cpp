@@ -20,6 +20,10 @@ constexpr std::uint32_t kTextRgb = 0x000000;
 constexpr int kTopMargin = 2;    // pixels of bar face above the panels
 constexpr int kPanelGap = 2;     // pixels between one panel's frame and the next
 constexpr int kTextPadding = 3;  // pixels between a panel's left border and its text
+// The text's size: 9 points at 96 DPI. It is given in pixels because the bar
+// keeps its height on every screen; a size in points would grow with the DPI
+// and no longer fit.
+constexpr int kFontPixels = 12;
 
 bool SamePanels(const std::vector<PanelView>& a, const std::vector<PanelView>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -55,7 +59,6 @@ struct StatusBarView::Impl {
         screen(screen),
         colors(display, screen, {kFaceRgb, kShadowRgb, kHighlightRgb, kTextRgb}),
         window(CreateBarWindow(display, screen, parent, colors[kFace].pixel)),
-        font(OpenWidgetFont(display, screen)),
         buffer(display, screen, window) {}
 
   ~Impl() {
@@ -73,7 +76,17 @@ struct StatusBarView::Impl {
     buffer.CopyToWindow();
   }
 
+  // Picks the font for the panels' inner height, the text's clip.
+  void FitFont() {
+    const int rows = std::max(height - kTopMargin - 2, 1);
+    if (rows == fontRows) return;
+    if (font) XftFontClose(display, font);
+    font = OpenFontFitting(display, screen, kFontPixels, rows);
+    fontRows = rows;
+  }
+
   void Render() {
+    FitFont();
     buffer.Fill(colors[kFace], 0, 0, width, height);
     const int top = kTopMargin;
     const int panelHeight = height - top;
@@ -102,7 +115,8 @@ struct StatusBarView::Impl {
   int screen;
   WidgetColors colors;
   Window window;
-  XftFont* font;
+  XftFont* font = nullptr;
+  int fontRows = 0;  // pixels: the inner panel height that `font` was chosen for
   BackBuffer buffer;
   std::vector<PanelView> panels;
   int width = 1;   // pixels

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace platform {
 
@@ -10,6 +11,27 @@ XftFont* OpenWidgetFont(::Display* display, int screen) {
     if (XftFont* font = XftFontOpenName(display, screen, name)) return font;
   }
   return nullptr;
+}
+
+XftFont* OpenFontFitting(::Display* display, int screen, int pixels, int maxLineHeight) {
+  constexpr int kSmallest = 6;  // pixels; below this no face is legible anyway
+  XftFont* font = nullptr;
+  for (int size = std::max(pixels, kSmallest); size >= kSmallest; --size) {
+    if (font) XftFontClose(display, font);
+    const std::string name = "sans:pixelsize=" + std::to_string(size);
+    font = XftFontOpenName(display, screen, name.c_str());
+    if (!font || FontLineHeight(font) <= maxLineHeight) break;
+  }
+  return font ? font : OpenWidgetFont(display, screen);
+}
+
+double FontDpi(const XftFont* font) {
+  constexpr double kDefaultDpi = 96;
+  double dpi = 0;
+  if (!font || FcPatternGetDouble(font->pattern, FC_DPI, 0, &dpi) != FcResultMatch || dpi <= 0) {
+    return kDefaultDpi;
+  }
+  return dpi;
 }
 
 int FontLineHeight(const XftFont* font) {

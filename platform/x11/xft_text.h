@@ -14,9 +14,21 @@
 namespace platform {
 
 // Opens the widgets' font, a sans face at about 9 points, falling back to any
-// sans and then to "fixed". Returns nullptr only when the system has no usable
-// font at all; every helper below accepts a null font and then draws nothing.
+// sans and then to "fixed". Points follow the display's DPI (Xft.dpi), so the
+// text grows on a high-DPI screen. Returns nullptr only when the system has no
+// usable font at all; every helper below accepts a null font and then draws
+// nothing.
 XftFont* OpenWidgetFont(::Display* display, int screen);
+
+// Opens a sans face by pixel size, which no DPI setting changes: the largest
+// size from `pixels` down whose line height is at most `maxLineHeight`
+// pixels, so that the text fits a row of fixed height. Falls back as
+// OpenWidgetFont does when no sans face opens.
+XftFont* OpenFontFitting(::Display* display, int screen, int pixels, int maxLineHeight);
+
+// The DPI that `font` was opened for (Xft.dpi, or the screen's own); 96 when
+// the font does not say or is null.
+double FontDpi(const XftFont* font);
 
 // Line height of `font` in pixels (ascent + descent); a small default when
 // the font is null so that layouts still have a sensible size.

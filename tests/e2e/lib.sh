@@ -173,3 +173,173 @@ flip_depth() {
     *) echo "depthOn = true${1#depthOn = false}" ;;
   esac
 }
+
+# --- nested displays and real desktops ------------------------------------------
+
+# start_xephyr [Xephyr options...]: an Xephyr display shown on the Xvfb that
+# start_x started, which becomes DISPLAY (HOST_DISPLAY keeps the Xvfb's).
+start_xephyr() {
+  rm -f "$E2E_WORK/xephyrfd"
+  mkfifo "$E2E_WORK/xephyrfd"
+  Xephyr -displayfd 3 -nolisten tcp -noreset "$@" 3>"$E2E_WORK/xephyrfd" \
+    2>"$E2E_WORK/xephyr.log" &
+  E2E_PIDS+=("$!")
+  local number=""
+  read -r -t 30 number <"$E2E_WORK/xephyrfd" || true
+  [ -n "$number" ] || { cat "$E2E_WORK/xephyr.log" >&2; fail "Xephyr did not start"; }
+  export HOST_DISPLAY=$DISPLAY DISPLAY=":$number"
+}
+
+# The size of the screen as the server reports it now.
+screen_size() { xdpyinfo | sed -n 's/^ *dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p'; }
+
+# The monitors, one "WxH+X+Y" a line, as Xinerama lists them (the whole
+# screen when it lists none).
+monitors() {
+  local heads
+  heads=$(xdpyinfo -ext XINERAMA 2>/dev/null |
+    sed -n 's/^ *head #[0-9]*: \([0-9]*x[0-9]*\) @ \([0-9-]*\),\([0-9-]*\)$/\1+\2+\3/p')
+  if [ -n "$heads" ]; then echo "$heads"; else echo "$(screen_size)+0+0"; fi
+}
+
+# geometry WINDOW [-frame]: "WxH+X+Y" of a window (with -frame, of the frame
+# the window manager put around it), in root coordinates.
+geometry() {
+  xwininfo -id "$1" ${2:-} 2>/dev/null | awk '
+    /Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {y = $4}
+    /^ *Width:/ {w = $2} /^ *Height:/ {h = $2}
+    END {if (w != "") printf "%sx%s+%s+%s\n", w, h, x, y}'
+}
+
+# inside INNER OUTER: the first rectangle lies wholly inside the second.
+inside() {
+  local iw ih ix iy ow oh ox oy
+  IFS='x+' read -r iw ih ix iy <<<"$1"
+  IFS='x+' read -r ow oh ox oy <<<"$2"
+  [ "$ix" -ge "$ox" ] && [ "$iy" -ge "$oy" ] &&
+    [ $((ix + iw)) -le $((ox + ow)) ] && [ $((iy + ih)) -le $((oy + oh)) ]
+}
+
+# intersection A B: the rectangle both share, or nothing.
+intersection() {
+  local aw ah ax ay bw bh bx by
+  IFS='x+' read -r aw ah ax ay <<<"$1"
+  IFS='x+' read -r bw bh bx by <<<"$2"
+  local left=$((ax > bx ? ax : bx)) top=$((ay > by ? ay : by))
+  local right=$((ax + aw < bx + bw ? ax + aw : bx + bw))
+  local bottom=$((ay + ah < by + bh ? ay + ah : by + bh))
+  [ "$right" -gt "$left" ] && [ "$bottom" -gt "$top" ] &&
+    echo "$((right - left))x$((bottom - top))+$left+$top"
+  return 0
+}
+
+# centred INNER OUTER TOLERANCE: the centres lie within TOLERANCE pixels on each axis.
+centred() {
+  local iw ih ix iy ow oh ox oy
+  IFS='x+' read -r iw ih ix iy <<<"$1"
+  IFS='x+' read -r ow oh ox oy <<<"$2"
+  local dx=$(((2 * ix + iw) - (2 * ox + ow))) dy=$(((2 * iy + ih) - (2 * oy + oh)))
+  [ "${dx#-}" -le $((2 * $3)) ] && [ "${dy#-}" -le $((2 * $3)) ]
+}
+
+# start_wm NAME: a window manager from Debian with its panel, on DISPLAY,
+# with a private home, waited for until it runs and its panel is mapped.
+start_wm() {
+  WM=$1
+  local home="$E2E_WORK/home"
+  mkdir -p "$home"
+  case $WM in
+    openbox)
+      HOME=$home openbox --sm-disable >"$E2E_WORK/wm.log" 2>&1 &
+      E2E_PIDS+=("$!")
+      ;;
+    xfwm4)
+      # The panel and xfwm4 take their settings from xfconfd over D-Bus.
+      local bus
+      bus=$(HOME=$home dbus-launch --sh-syntax) || fail "dbus-launch failed"
+      eval "$bus"
+      E2E_PIDS+=("$DBUS_SESSION_BUS_PID")
+      HOME=$home xfwm4 --compositor=off >"$E2E_WORK/wm.log" 2>&1 &
+      E2E_PIDS+=("$!")
+      wait_until 30 wm_running || fail "xfwm4 did not start"
+      HOME=$home xfce4-panel >"$E2E_WORK/panel.log" 2>&1 &
+      E2E_PIDS+=("$!")
+      ;;
+    icewm)
+      HOME=$home icewm >"$E2E_WORK/wm.log" 2>&1 &
+      E2E_PIDS+=("$!")
+      ;;
+    i3)
+      # Debian's configuration with its bar, less what it starts besides
+      # (the first-run wizard among them).
+      grep -v '^exec' /etc/i3/config >"$home/i3.config"
+      # Xephyr's RandR reports only its first screen as an output; i3 sees
+      # every Xinerama head when told to ask Xinerama.
+      local heads=()
+      [ "$(monitors | grep -c .)" -gt 1 ] && heads=(--force-xinerama)
+      HOME=$home i3 "${heads[@]}" -c "$home/i3.config" >"$E2E_WORK/wm.log" 2>&1 &
+      E2E_PIDS+=("$!")
+      ;;
+    fluxbox)
+      # Without a wallpaper setter its style's background would end in a
+      # message window.
+      mkdir -p "$home/.fluxbox"
+      echo "background: none" >"$home/.fluxbox/overlay"
+      HOME=$home fluxbox >"$E2E_WORK/wm.log" 2>&1 &
+      E2E_PIDS+=("$!")
+      ;;
+    *) fail "unknown window manager $WM" ;;
+  esac
+  wait_until 30 wm_running || fail "$WM did not start: $(tail -n 5 "$E2E_WORK/wm.log")"
+  wait_until 30 panel_shown || fail "the panel of $WM did not show"
+}
+
+# The rectangles of the running window manager's panels, one "WxH+X+Y" a line.
+panel_rects() {
+  local w class
+  case $WM in
+    xfwm4) class=xfce4-panel ;;  # the top panel and the dock at the bottom
+    icewm) class=TaskBar ;;
+    i3) class=i3bar ;;
+    fluxbox)
+      # Its toolbar is a nameless window of its own, in the strip that it
+      # keeps out of the work area.
+      local wa x y wa_w wa_h strip line id g
+      wa=$(xprop -root -notype _NET_WORKAREA 2>/dev/null | sed -n 's/^.* = //p')
+      IFS=', ' read -r x y wa_w wa_h _ <<<"$wa"
+      [ -n "$wa_h" ] || return 0
+      if [ "$y" -gt 0 ]; then
+        strip="${wa_w}x${y}+0+0"
+      elif [ $((y + wa_h)) -lt "$SCREEN_H" ]; then
+        strip="${wa_w}x$((SCREEN_H - y - wa_h))+0+$((y + wa_h))"
+      else
+        return 0
+      fi
+      xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .* \([0-9]*x[0-9]*+[0-9-]*+[0-9-]*\)  *+[0-9-]*+[0-9-]*$/\1 \2/p' |
+        while read -r id g; do
+          [ "${g%%x*}" -ge 100 ] && inside "$g" "$strip" && window_viewable "$id" && echo "$(geometry "$id")"
+        done
+      return 0
+      ;;
+    *) return 0 ;;
+  esac
+  for w in $(xdotool search --class "$class" 2>/dev/null); do
+    window_viewable "$w" || continue
+    local g
+    g=$(geometry "$w")
+    local gw gh
+    IFS='x+' read -r gw gh _ _ <<<"$g"
+    [ "$gw" -ge 20 ] && [ "$gh" -ge 10 ] && echo "$g"
+  done
+  return 0
+}
+# How many panels each window manager shows in Debian's default set-up:
+# xfce4-panel has a top panel and a dock at the bottom.
+panel_count() {
+  case $WM in
+    openbox) echo 0 ;;
+    xfwm4) echo 2 ;;
+    *) echo 1 ;;
+  esac
+}
+panel_shown() { [ "$(panel_rects | grep -c .)" -ge "$(panel_count)" ]; }
