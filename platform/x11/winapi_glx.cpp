@@ -255,6 +255,11 @@ BOOL wglDeleteContext(HGLRC rc) {
 
 HGLRC wglGetCurrentContext() { return g_current; }
 
+PROC wglGetProcAddress(const char* name) {
+  if (name == nullptr) return nullptr;
+  return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name));
+}
+
 BOOL SwapBuffers(HDC dc) {
   DeviceContext* d = LiveDC(dc);
   if (d == nullptr || g_current == nullptr || g_current->dc == nullptr ||
