@@ -230,3 +230,5 @@ void ShowMessage(const std::string& text) {
     platform::TrapXErrors([&] { XSetInputFocus(c.display, owner, RevertToParent, CurrentTime); });
   }
 }
+
+bool QuitPending() { return EventLoop::Get().QuitPending(); }

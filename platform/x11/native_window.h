@@ -94,6 +94,8 @@ class EventLoop {
   // Handles what is pending without waiting.
   void ProcessMessages();
   void InstallSignalHandlers();
+  // See QuitPending in forms.h.
+  bool QuitPending();
 
  private:
   // One round: pending X events, then one paint, else one due timer, else
@@ -101,9 +103,12 @@ class EventLoop {
   bool Step(bool wait, MessageBoxWindow* modal);
   void Dispatch(const XEvent& event, MessageBoxWindow* modal);
   void CloseRequestedBySignal();
+  bool SignalPending() const;
+  bool CloseRequestQueued(const NativeWindow& main) const;
 
   std::vector<TTimer*> timers_;
   std::vector<NativeWindow*> windows_;
+  MessageBoxWindow* modal_ = nullptr;  // the box RunModal runs, if any
 };
 
 }  // namespace platform
