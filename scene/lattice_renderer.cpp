@@ -95,7 +95,8 @@ void TForm1::FormPaint(TObject*) {
   } else {
     glClear(GL_COLOR_BUFFER_BIT);
   }
-  DrawLattice(gridCount, size);
+  // A frame given up because the program is closing is never shown.
+  if (!DrawLattice(gridCount, size)) return;
   SwapBuffers(DC);
   CountFrame(frameTick, frameCount, fpsStart, fps, GetTickCount());
 }

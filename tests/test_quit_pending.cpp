@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/Unit1.h"
+#include "scene/fast_lattice.h"
 
 namespace {
 
@@ -112,10 +113,15 @@ TEST_F(QuitPendingTest, WindowManagerCloseIsAQuit) {
 
 class QuitPendingSignalTest : public QuitPendingTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(QuitPendingSignalTest, TerminationSignalIsAQuit) {
+TEST_P(QuitPendingSignalTest, TerminationSignalIsAQuitAndDropsTheFrame) {
   std::raise(GetParam());
   // The handler has run: the signal waits on the pipe.
   EXPECT_TRUE(QuitPending());
+  // A frame started now is given up and never shown.
+  const std::int32_t frames = Form1->frameCount;
+  Form1->FormPaint(nullptr);
+  EXPECT_TRUE(LastFastLatticeFrame().abandoned);
+  EXPECT_EQ(Form1->frameCount, frames);
   ExpectQuitSeenThenHandled();
 }
 
