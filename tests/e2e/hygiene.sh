@@ -13,7 +13,7 @@ export HOME="$E2E_WORK/home" XDG_CACHE_HOME="$E2E_WORK/home/.cache"
 mkdir -p "$HOME"
 start_x +extension GLX
 program=$(readlink -f "$PROGRAM")
-strace -f -qq -o "$E2E_WORK/trace" -e trace=%file,%network \
+strace -f -qq -s 4096 -o "$E2E_WORK/trace" -e trace=%file,%network \
   env E2E_GETENV_LOG="$E2E_WORK/getenv.log" LD_PRELOAD="$GETENV_LOG_LIB" "$program" \
   2>"$E2E_WORK/app.err" &
 tracer=$!
