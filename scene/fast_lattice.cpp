@@ -179,12 +179,14 @@ struct Lattice {
   View frameView;
   std::vector<std::uint32_t> drawn;
   std::vector<float> cost;
+  double frameCost = 0;  // the sum of cost
 };
 
 Lattice lattice;
 std::uint64_t buildCount = 0;
 FastLatticeFrame lastFrame;
 double sliceRate = kInitialRate;  // units per millisecond, learned from finished slices
+double pacedCost = 0;             // the estimated cost of the latest frame drawn in slices
 
 // What the current context offers, checked once a context.
 struct Capabilities {
@@ -425,6 +427,7 @@ bool PrepareFrame(Lattice& l, const View& view) {
   auto* index = static_cast<GLuint*>(glMapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_WRITE_ONLY));
   l.drawn.clear();
   l.cost.clear();
+  l.frameCost = 0;
   if (frame != nullptr && index != nullptr) {
     for (std::size_t cube = 0; cube < l.cubes; ++cube) {
       const float* t = &l.translations[cube * 3];
@@ -481,6 +484,7 @@ bool PrepareFrame(Lattice& l, const View& view) {
       }
       l.drawn.push_back(static_cast<std::uint32_t>(cube));
       l.cost.push_back(static_cast<float>(pixels + kPolygonCost * kPolygonsPerCube));
+      l.frameCost += l.cost.back();
 
       // GL lights the cube with its normals times the inverse of M T, M
       // the model-view matrix and T the cube's translation by t. That
@@ -538,9 +542,7 @@ double Milliseconds(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// Slices queued to GL and not yet known to be finished, oldest first, and
-// when the latest one finished, so that a slice's own time can be told from
-// the time it waited behind the one before.
+// Slices queued to GL and not yet known to be finished, oldest first.
 class SliceQueue {
  public:
   ~SliceQueue() { Clear(); }
@@ -584,21 +586,18 @@ class SliceQueue {
                               ? GL_ALREADY_SIGNALED
                               : glClientWaitSync(s.fence, GL_SYNC_FLUSH_COMMANDS_BIT, timeoutNs);
     if (status == GL_TIMEOUT_EXPIRED) return false;
-    const Clock::time_point now = Clock::now();
-    // What a slice finished with, at the latest: the time since it could
-    // start, after the one before it.
-    const Clock::time_point start = std::max(s.issued, lastFinished_);
-    const double ms = std::max(Milliseconds(now - start), 0.05);
+    // The slice took at most the time since it was queued, including any
+    // wait behind the one before and the delay in noticing: the rate is
+    // never overestimated. It falls at once and grows at most fourfold.
+    const double ms = std::max(Milliseconds(Clock::now() - s.issued), 0.05);
     const double rate = s.cost / ms;
     sliceRate = rate < sliceRate ? rate : std::min(rate, sliceRate * 4);
-    lastFinished_ = now;
     glDeleteSync(s.fence);
     queued_.pop_front();
     return true;
   }
 
   std::deque<Slice> queued_;
-  Clock::time_point lastFinished_;
 };
 
 // Draws the lattice as the reference does, cube by cube, but gives up
@@ -711,6 +710,15 @@ bool DrawLatticeFast(std::int32_t gridCount, float size) {
   // cap, everything in one draw.
   const std::size_t polygons = l.drawn.size() * kPolygonsPerCube;
   const std::size_t cap = latticePolygonsPerDraw;
+  // The cost estimate is rough, and its error depends on what is drawn: a
+  // rate learned from small cubes may not hold for big ones. When a frame
+  // is estimated to cost much more than the one before (bigger cubes, the
+  // near plane moved in, a larger window), the first slices are small
+  // again until the rate has been measured anew.
+  if (cap != 0) {
+    if (l.frameCost > 2 * pacedCost) sliceRate = std::min(sliceRate, kInitialRate);
+    pacedCost = l.frameCost;
+  }
   bool finished = true;
   {
     SliceQueue queue;
