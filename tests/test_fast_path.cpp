@@ -203,6 +203,18 @@ TEST_F(FastPathTest, DrawsTheSamePictureWhateverItsDrawSize) {
   Press('1');
 }
 
+TEST_F(FastPathTest, FallsBackToTheReferenceWhereItsLightingIsNotModelled) {
+  // Lighting on without light 0 is a state the keys never make; the fast
+  // renderer then draws as the reference does.
+  glDisable(GL_LIGHT0);
+  const std::vector<std::uint8_t> reference = Frame(LatticePath::kReference);
+  const std::vector<std::uint8_t> fast = Frame(LatticePath::kFast);
+  EXPECT_FALSE(LastFastLatticeFrame().fast);
+  EXPECT_FALSE(LastFastLatticeFrame().abandoned);
+  ExpectSamePicture(reference, fast, false);
+  glEnable(GL_LIGHT0);
+}
+
 TEST_F(FastPathTest, InfiniteCubesDrawWithoutCrashingAndTheLatticeComesBack) {
   size = std::numeric_limits<float>::infinity();
   Form1->FormResize(nullptr);

@@ -3,6 +3,7 @@
 // away from the loop, which still handles the request when it runs. Each
 // test starts the application and its main window afresh, since a handled
 // close request ends the form.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -117,9 +118,17 @@ TEST_P(QuitPendingSignalTest, TerminationSignalIsAQuitAndDropsTheFrame) {
   std::raise(GetParam());
   // The handler has run: the signal waits on the pipe.
   EXPECT_TRUE(QuitPending());
-  // A frame started now is given up and never shown.
+  // A frame started now is given up and never shown, by the fast renderer
+  // and by its fallback to the reference drawing (which lighting without
+  // light 0 brings about).
   const std::int32_t frames = Form1->frameCount;
   Form1->FormPaint(nullptr);
+  EXPECT_TRUE(LastFastLatticeFrame().fast);
+  EXPECT_TRUE(LastFastLatticeFrame().abandoned);
+  glDisable(GL_LIGHT0);
+  Form1->FormPaint(nullptr);
+  glEnable(GL_LIGHT0);
+  EXPECT_FALSE(LastFastLatticeFrame().fast);
   EXPECT_TRUE(LastFastLatticeFrame().abandoned);
   EXPECT_EQ(Form1->frameCount, frames);
   ExpectQuitSeenThenHandled();
