@@ -137,6 +137,14 @@ std::uint32_t Bits(float f) {
   return u;
 }
 
+// Bit for bit: GL's arithmetic tells -0 from 0, and a NaN equals itself.
+bool SameBits(const GLfloat* a, const GLfloat* b, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (Bits(a[i]) != Bits(b[i])) return false;
+  }
+  return true;
+}
+
 // What GL makes of the current matrices and viewport; a frame whose view
 // equals the previous one reuses its per-frame data.
 struct View {
@@ -146,9 +154,8 @@ struct View {
   bool lit = false;
 
   bool operator==(const View& o) const {
-    return std::memcmp(modelView, o.modelView, sizeof modelView) == 0 &&
-           std::memcmp(projection, o.projection, sizeof projection) == 0 &&
-           std::memcmp(viewport, o.viewport, sizeof viewport) == 0 && lit == o.lit;
+    return SameBits(modelView, o.modelView, 16) && SameBits(projection, o.projection, 16) &&
+           std::equal(viewport, viewport + 4, o.viewport) && lit == o.lit;
   }
 };
 

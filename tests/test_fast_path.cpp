@@ -281,7 +281,10 @@ TEST_F(FastPathTest, TranslatedColumnIsWhatGlTranslateMakes) {
   translations.push_back({std::numeric_limits<float>::quiet_NaN(), 1, 2});
   translations.push_back({-kInf, kInf, 0});
   auto same = [](float a, float b) {
-    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+    std::uint32_t ab, bb;
+    std::memcpy(&ab, &a, sizeof ab);
+    std::memcpy(&bb, &b, sizeof bb);
+    return (std::isnan(a) && std::isnan(b)) || ab == bb;
   };
   for (float n : nears) {
     for (const auto& angle : angles) {
