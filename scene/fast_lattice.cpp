@@ -86,6 +86,13 @@ constexpr double kRelativeSlack = 1e-6;
 // And an absolute one, for terms that underflow.
 constexpr double kAbsoluteSlack = 1e-30;
 
+// How far a triangle's doubled area on the screen may move when GL snaps its
+// corners to its sub-pixel grid (1/256 pixel, so up to 1/512 a coordinate)
+// and rounds their positions: per pixel of the triangle's perimeter, and a
+// little more; three times the bound.
+constexpr double kSnapShift = 4.0 / 256;
+constexpr double kSnapArea = 0.01;  // pixels squared
+
 // Pacing: the GL work of one slice should take about this long, and no more
 // than this many slices are queued, so that a close is noticed and the
 // queue drained within a small fraction of a second whatever a frame costs.
@@ -152,12 +159,120 @@ struct View {
   GLfloat projection[16] = {};
   GLint viewport[4] = {};
   bool lit = false;
+  // Every fragment simply replaces the pixel's colour, and nothing else is
+  // kept: no depth or stencil test, blending, alpha test or logic op, no
+  // face culling, polygons filled.
+  bool overwrite = false;
 
   bool operator==(const View& o) const {
     return SameBits(modelView, o.modelView, 16) && SameBits(projection, o.projection, 16) &&
-           std::equal(viewport, viewport + 4, o.viewport) && lit == o.lit;
+           std::equal(viewport, viewport + 4, o.viewport) && lit == o.lit &&
+           overwrite == o.overwrite;
   }
 };
+
+bool FragmentsOverwrite() {
+  for (GLenum test :
+       {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_BLEND, GL_ALPHA_TEST, GL_COLOR_LOGIC_OP, GL_CULL_FACE}) {
+    if (glIsEnabled(test)) return false;
+  }
+  GLint mode[2] = {};
+  glGetIntegerv(GL_POLYGON_MODE, mode);
+  return mode[0] == GL_FILL && mode[1] == GL_FILL;
+}
+
+// The six faces of a cube in drawing order (each polygon's first face,
+// then its second), as pairs of the polygon's fan triangles, with each
+// triangle's corners as 3-bit numbers (dx | dy << 1 | dz << 2) and whether
+// the fan's winding runs against the face's outward normal.
+struct Face {
+  int corners[2][3];
+  bool reversed;
+};
+
+std::array<Face, 2 * kPolygonsPerCube> MakeFaces() {
+  std::array<Face, 2 * kPolygonsPerCube> faces{};
+  auto number = [](const CubeCorner& c) { return c.dx | c.dy << 1 | c.dz << 2; };
+  for (int f = 0; f < 2 * kPolygonsPerCube; ++f) {
+    const CubeCorner* polygon = kCubePolygons[f / 2];
+    for (int t = 0; t < 2; ++t) {
+      // Fan triangle k has corners (k, k+1, 0).
+      const int k = (f % 2) * 2 + t + 1;
+      faces[f].corners[t][0] = number(polygon[k]);
+      faces[f].corners[t][1] = number(polygon[k + 1]);
+      faces[f].corners[t][2] = number(polygon[0]);
+    }
+    // The face lies where one coordinate is the same for all its corners:
+    // outward is towards + when that coordinate is the edge's end.
+    const CubeCorner& a = polygon[0];
+    const CubeCorner& b = polygon[(f % 2) * 2 + 1];
+    const CubeCorner& c = polygon[(f % 2) * 2 + 2];
+    const int u[3] = {b.dx - a.dx, b.dy - a.dy, b.dz - a.dz};
+    const int v[3] = {c.dx - a.dx, c.dy - a.dy, c.dz - a.dz};
+    const int normal[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                           u[0] * v[1] - u[1] * v[0]};
+    const int ac[3] = {a.dx, a.dy, a.dz}, bc[3] = {b.dx, b.dy, b.dz}, cc[3] = {c.dx, c.dy, c.dz};
+    for (int axis = 0; axis < 3; ++axis) {
+      if (ac[axis] == bc[axis] && bc[axis] == cc[axis]) {
+        faces[f].reversed = (normal[axis] > 0) != (ac[axis] == 1);
+      }
+    }
+  }
+  return faces;
+}
+const std::array<Face, 2 * kPolygonsPerCube> kFaces = MakeFaces();
+
+// Whether a corner lies inside all six sides of the view volume by more
+// than GL's rounding (see OutsideSides): then GL clips none of the cube's
+// triangles, and sends them to the rasteriser as they are.
+bool WellInside(const double clip[4], const double slack[4]) {
+  const double x = clip[0], y = clip[1], z = clip[2], w = clip[3];
+  const double sx = slack[0] + slack[3], sy = slack[1] + slack[3], sz = slack[2] + slack[3];
+  return x - w < -sx && -x - w < -sx && y - w < -sy && -y - w < -sy && z - w < -sz && -z - w < -sz;
+}
+
+// Which faces of a cube (bit f for face f in drawing order) can be left out
+// because faces of the same cube drawn after them colour every pixel they
+// would, given the corners' window positions; 0 when that is not certain.
+//
+// A convex cube seen from outside shows each pixel of its outline twice:
+// once through a face turned towards the eye, once through one turned away,
+// and the faces of either kind cover the outline exactly once between them,
+// as rasterised too, since they share their corners' snapped positions and
+// the fill rule gives a pixel on a shared edge to one side only. So a face
+// drawn before every face of the other kind is painted over completely
+// (when fragments simply overwrite) before the cube is done. Which way a
+// face turns is read from its winding on the screen, which must be clear
+// beyond the corners' snapping to GL's sub-pixel grid for every triangle.
+unsigned HiddenFaces(const double window[8][2]) {
+  int turn[2 * kPolygonsPerCube];  // +1 towards the eye, -1 away, up to one sign for all
+  for (int f = 0; f < 2 * kPolygonsPerCube; ++f) {
+    int sign = 0;
+    for (int t = 0; t < 2; ++t) {
+      const double* a = window[kFaces[f].corners[t][0]];
+      const double* b = window[kFaces[f].corners[t][1]];
+      const double* c = window[kFaces[f].corners[t][2]];
+      const double cross = (b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1]);
+      const double perimeter = std::hypot(b[0] - a[0], b[1] - a[1]) +
+                               std::hypot(c[0] - b[0], c[1] - b[1]) +
+                               std::hypot(a[0] - c[0], a[1] - c[1]);
+      const double margin = kSnapShift * perimeter + kSnapArea;
+      const int triangleSign = cross > margin ? 1 : cross < -margin ? -1 : 0;
+      if (triangleSign == 0 || (t == 1 && triangleSign != sign)) return 0;
+      sign = triangleSign;
+    }
+    turn[f] = kFaces[f].reversed ? -sign : sign;
+  }
+  // The first face drawn of each kind.
+  int first[2] = {2 * kPolygonsPerCube, 2 * kPolygonsPerCube};
+  for (int f = 2 * kPolygonsPerCube - 1; f >= 0; --f) first[turn[f] > 0] = f;
+  if (first[0] == 2 * kPolygonsPerCube || first[1] == 2 * kPolygonsPerCube) return 0;
+  unsigned hidden = 0;
+  for (int f = 0; f < 2 * kPolygonsPerCube; ++f) {
+    if (f < first[turn[f] > 0 ? 0 : 1]) hidden |= 1u << f;
+  }
+  return hidden;
+}
 
 struct Lattice {
   bool built = false;
@@ -186,7 +301,9 @@ struct Lattice {
   View frameView;
   std::vector<std::uint32_t> drawn;
   std::vector<float> cost;
-  double frameCost = 0;  // the sum of cost
+  std::vector<std::uint32_t> indexEnd;  // where each drawn cube's triangles end in the index buffer
+  double frameCost = 0;                 // the sum of cost
+  std::size_t frameHidden = 0;          // faces left out as hidden by later ones
 };
 
 Lattice lattice;
@@ -406,8 +523,10 @@ void Build(Lattice& l, std::int32_t gridCount, float size) {
   l.frameValid = false;
   l.drawn.clear();
   l.cost.clear();
+  l.indexEnd.clear();
   l.drawn.shrink_to_fit();
   l.cost.shrink_to_fit();
+  l.indexEnd.shrink_to_fit();
 }
 
 // Decides which cubes can show, in drawing order, with each one's estimated
@@ -432,9 +551,12 @@ bool PrepareFrame(Lattice& l, const View& view) {
   auto* frame = static_cast<float*>(glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY));
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, l.indexBuffer);
   auto* index = static_cast<GLuint*>(glMapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_WRITE_ONLY));
+  GLuint* const firstIndex = index;
   l.drawn.clear();
   l.cost.clear();
+  l.indexEnd.clear();
   l.frameCost = 0;
+  l.frameHidden = 0;
   if (frame != nullptr && index != nullptr) {
     for (std::size_t cube = 0; cube < l.cubes; ++cube) {
       const float* t = &l.translations[cube * 3];
@@ -458,6 +580,8 @@ bool PrepareFrame(Lattice& l, const View& view) {
       unsigned outside = ~0u;
       bool bounded = true;  // every corner in front of the eye
       double left = 1, right = -1, bottom = 1, top = -1;
+      bool inside = view.overwrite;  // every corner well inside the view volume
+      double window[8][2];           // the corners on the screen, pixels
       for (int corner = 0; corner < 8; ++corner) {
         const int i = corner & 1, j = (corner >> 1) & 1, k = corner >> 2;
         double clip[4], slack[4];
@@ -468,6 +592,11 @@ bool PrepareFrame(Lattice& l, const View& view) {
                      kAbsoluteSlack;
         }
         outside &= OutsideSides(clip, slack);
+        inside = inside && WellInside(clip, slack);
+        if (inside) {
+          window[corner][0] = (clip[0] / clip[3] + 1) * width / 2;
+          window[corner][1] = (clip[1] / clip[3] + 1) * height / 2;
+        }
         if (clip[3] > 1e-6 && std::isfinite(clip[0]) && std::isfinite(clip[1])) {
           left = std::min(left, clip[0] / clip[3]);
           right = std::max(right, clip[0] / clip[3]);
@@ -516,15 +645,19 @@ bool PrepareFrame(Lattice& l, const View& view) {
       // GL draws a polygon as the fan from its first corner; llvmpipe sends
       // fan triangle k to the rasteriser as corners (k, k+1, 0), and so do
       // we, so that even the interpolation's rounding is the same.
+      const unsigned hidden = inside ? HiddenFaces(window) : 0;
       const auto first = static_cast<GLuint>(cube * kCornersPerCube);
       for (GLuint p = 0; p < kPolygonsPerCube; ++p) {
         const GLuint corner0 = first + p * kCornersPerPolygon;
         for (GLuint k = 1; k <= kTrianglesPerPolygon; ++k) {
+          if ((hidden >> (p * 2 + (k - 1) / 2)) & 1u) continue;
           *index++ = corner0 + k;
           *index++ = corner0 + k + 1;
           *index++ = corner0;
         }
       }
+      for (unsigned h = hidden; h != 0; h &= h - 1) ++l.frameHidden;
+      l.indexEnd.push_back(static_cast<std::uint32_t>(index - firstIndex));
     }
   }
   // GL may lose a mapped store (and says so): then the frame is prepared
@@ -679,12 +812,14 @@ bool DrawLatticeFast(std::int32_t gridCount, float size) {
   glGetFloatv(GL_PROJECTION_MATRIX, view.projection);
   glGetIntegerv(GL_VIEWPORT, view.viewport);
   view.lit = lighting;
+  view.overwrite = FragmentsOverwrite();
   if (l.built && !(l.frameValid && l.frameBuild == l.build && l.frameView == view)) {
     PrepareFrame(l, view);
   }
   lastFrame.fast = true;
   lastFrame.cubes = l.cubes;
   lastFrame.drawnCubes = l.frameValid ? l.drawn.size() : 0;
+  lastFrame.hiddenFaces = l.frameValid ? l.frameHidden : 0;
   if (lastFrame.drawnCubes == 0) {
     restore();
     LeaveCurrentAsReference(l);
@@ -712,11 +847,12 @@ bool DrawLatticeFast(std::int32_t gridCount, float size) {
   arb.bind(GL_VERTEX_PROGRAM_ARB, l.program);
   glEnable(GL_VERTEX_PROGRAM_ARB);
 
-  // Slices of the drawn cubes' polygons, each costing about what GL gets
-  // through in kSliceTargetMs, capped at latticePolygonsPerDraw; with no
-  // cap, everything in one draw.
-  const std::size_t polygons = l.drawn.size() * kPolygonsPerCube;
+  // Slices of the drawn cubes, each costing about what GL gets through in
+  // kSliceTargetMs and holding no more than latticePolygonsPerDraw polygons
+  // (at least one cube); with no cap, everything in one draw.
+  const std::size_t cubes = l.drawn.size();
   const std::size_t cap = latticePolygonsPerDraw;
+  auto indexStart = [&](std::size_t i) -> std::size_t { return i == 0 ? 0 : l.indexEnd[i - 1]; };
   // The cost estimate is rough, and its error depends on what is drawn: a
   // rate learned from small cubes may not hold for big ones. When a frame
   // is estimated to cost much more than the one before (bigger cubes, the
@@ -730,8 +866,8 @@ bool DrawLatticeFast(std::int32_t gridCount, float size) {
   {
     SliceQueue queue;
     std::size_t first = 0;
-    while (first < polygons) {
-      std::size_t end = polygons;
+    while (first < cubes) {
+      std::size_t end = cubes;
       double cost = 0;
       if (cap != 0) {
         if (!queue.WaitUntilAtMost(kMaxSlicesInFlight - 1) || QuitPending()) {
@@ -740,18 +876,20 @@ bool DrawLatticeFast(std::int32_t gridCount, float size) {
         }
         const double budget = sliceRate * kSliceTargetMs;
         end = first;
-        while (end < polygons && end - first < cap && (end == first || cost < budget)) {
-          cost += l.cost[end / kPolygonsPerCube] / kPolygonsPerCube;
+        while (end < cubes &&
+               (end == first || ((end - first + 1) * kPolygonsPerCube <= cap && cost < budget))) {
+          cost += l.cost[end];
           ++end;
         }
       }
-      const std::size_t lowCube = l.drawn[first / kPolygonsPerCube];
-      const std::size_t highCube = l.drawn[(end - 1) / kPolygonsPerCube];
+      const std::size_t lowCube = l.drawn[first];
+      const std::size_t highCube = l.drawn[end - 1];
       glDrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(lowCube * kCornersPerCube),
                           static_cast<GLuint>((highCube + 1) * kCornersPerCube - 1),
-                          static_cast<GLsizei>((end - first) * kIndicesPerPolygon), GL_UNSIGNED_INT,
+                          static_cast<GLsizei>(indexStart(end) - indexStart(first)),
+                          GL_UNSIGNED_INT,
                           reinterpret_cast<const GLvoid*>(  // NOLINT(performance-no-int-to-ptr)
-                              first * kIndicesPerPolygon * sizeof(GLuint)));
+                              indexStart(first) * sizeof(GLuint)));
       ++lastFrame.slices;
       if (cap != 0) queue.Push(cost);
       first = end;

@@ -250,6 +250,47 @@ TEST_F(FastPathTest, LeavesOutTheCubesThatCannotBeSeen) {
   }
 }
 
+TEST_F(FastPathTest, LeavesOutFacesThatTheirOwnCubePaintsOver) {
+  // Depth off, the default: every cube well inside the view has at least
+  // its first face painted over by faces drawn after it.
+  Frame(LatticePath::kFast);
+  const std::size_t drawn = LastFastLatticeFrame().drawnCubes;
+  EXPECT_GT(LastFastLatticeFrame().hiddenFaces, drawn * 9 / 10);
+  // Where a fragment may not simply replace the pixel, nothing is left out.
+  Press('1');
+  Frame(LatticePath::kFast);
+  EXPECT_EQ(LastFastLatticeFrame().hiddenFaces, 0u);
+  Press('1');
+  glEnable(GL_BLEND);
+  Frame(LatticePath::kFast);
+  EXPECT_EQ(LastFastLatticeFrame().hiddenFaces, 0u);
+  glDisable(GL_BLEND);
+}
+
+TEST_F(FastPathTest, DrawsTheReferencePictureForRandomTurns) {
+  // Depth off and unlit, so that the pictures must be equal to the pixel:
+  // which faces are left out changes with every turn of every cube.
+  Press('L');
+  std::uint32_t seed = 12345;
+  auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+  };
+  const float sizes[] = {kSize / 2, kSize, kSize * 2, kSize * 4};
+  const float nears[] = {2.75f, 3.5f, 5};
+  for (int i = 0; i < 16; ++i) {
+    angleY = static_cast<float>(next(14400) - 7200) / 10;
+    angleX = static_cast<float>(next(14400) - 7200) / 10;
+    size = sizes[next(4)];
+    vNear = nears[next(3)];
+    SCOPED_TRACE(testing::Message() << "angles " << angleY << ", " << angleX << ", size " << size
+                                    << ", near " << vNear);
+    Form1->FormResize(nullptr);
+    ExpectSamePicture(Frame(LatticePath::kReference), Frame(LatticePath::kFast), false);
+  }
+  Press('L');
+}
+
 TEST_F(FastPathTest, SlicesAnExpensiveFrameIntoManyShortDraws) {
   // Large overlapping cubes cost the rasteriser far more per polygon than
   // the default view's; the slices shrink well below the cap on polygons a
