@@ -20,7 +20,15 @@
 #include "scene/view_state.h"
 
 LatticePath latticePath = LatticePath::kFast;
-std::size_t latticePolygonsPerDraw = 2304;
+std::size_t latticePolygonsPerDraw = kPolygonsPerDrawForViewport;
+
+std::size_t PolygonsPerDrawForViewport(double pixels) {
+  // Measured on llvmpipe with two cores: the best from 1152 to all polygons
+  // in one draw went from 1152 at 400 x 420 to 4608 at 1280 x 720 and all
+  // of the default view's at 1920 x 1080.
+  constexpr double kPolygonsPerPixel = 1152.0 / (400 * 420);
+  return static_cast<std::size_t>(std::max(1152.0, pixels * kPolygonsPerPixel));
+}
 
 bool DrawLattice(std::int32_t gridCount, float size) {
   switch (latticePath) {
@@ -56,7 +64,9 @@ void TranslatedColumn(const float m[16], const float t[3], float column[4]) {
   }
 }
 
-unsigned OutsideSides(const double clip[4], const double slack[4]) {
+namespace {
+
+inline unsigned Sides(const double clip[4], const double slack[4]) {
   const double x = clip[0], y = clip[1], z = clip[2], w = clip[3];
   const double sx = slack[0] + slack[3], sy = slack[1] + slack[3], sz = slack[2] + slack[3];
   unsigned sides = 0;
@@ -68,6 +78,10 @@ unsigned OutsideSides(const double clip[4], const double slack[4]) {
   if (-z - w > sz) sides |= 1u << 5;
   return sides;
 }
+
+}  // namespace
+
+unsigned OutsideSides(const double clip[4], const double slack[4]) { return Sides(clip, slack); }
 
 namespace {
 
@@ -253,9 +267,10 @@ unsigned HiddenFaces(const double window[8][2]) {
       const double* b = window[kFaces[f].corners[t][1]];
       const double* c = window[kFaces[f].corners[t][2]];
       const double cross = (b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1]);
-      const double perimeter = std::hypot(b[0] - a[0], b[1] - a[1]) +
-                               std::hypot(c[0] - b[0], c[1] - b[1]) +
-                               std::hypot(a[0] - c[0], a[1] - c[1]);
+      // Measured along the axes, which is at least the Euclidean perimeter.
+      const double perimeter = std::fabs(b[0] - a[0]) + std::fabs(b[1] - a[1]) +
+                               std::fabs(c[0] - b[0]) + std::fabs(c[1] - b[1]) +
+                               std::fabs(a[0] - c[0]) + std::fabs(a[1] - c[1]);
       const double margin = kSnapShift * perimeter + kSnapArea;
       const int triangleSign = cross > margin ? 1 : cross < -margin ? -1 : 0;
       if (triangleSign == 0 || (t == 1 && triangleSign != sign)) return 0;
@@ -564,52 +579,53 @@ bool PrepareFrame(Lattice& l, const View& view) {
       TranslatedColumn(m, t, translated);
       ProjectedColumn(proj, translated, 3, affine, column);
 
-      // The corners in clip space, as sums of one term per axis, with a
-      // bound on GL's rounding of each.
+      // The corners in clip space, as sums of one term per axis, and for
+      // each coordinate a bound on GL's rounding that holds for all eight.
       const float* lo = &l.corners[cube * 6];
       const float* hi = lo + 3;
-      double term[3][2][4], magnitude[3][2][4];
-      for (int axis = 0; axis < 3; ++axis) {
-        for (int r = 0; r < 4; ++r) {
+      double term[3][2][4], slack[4];
+      for (int r = 0; r < 4; ++r) {
+        double largest = std::fabs(double(column[r]));
+        for (int axis = 0; axis < 3; ++axis) {
           term[axis][0][r] = double(lo[axis]) * mvp[axis][r];
           term[axis][1][r] = double(hi[axis]) * mvp[axis][r];
-          magnitude[axis][0][r] = std::fabs(term[axis][0][r]);
-          magnitude[axis][1][r] = std::fabs(term[axis][1][r]);
+          largest += std::max(std::fabs(term[axis][0][r]), std::fabs(term[axis][1][r]));
         }
+        slack[r] = kRelativeSlack * largest + kAbsoluteSlack;
       }
+      double clip[8][4];
       unsigned outside = ~0u;
-      bool bounded = true;  // every corner in front of the eye
-      double left = 1, right = -1, bottom = 1, top = -1;
-      bool inside = view.overwrite;  // every corner well inside the view volume
-      double window[8][2];           // the corners on the screen, pixels
       for (int corner = 0; corner < 8; ++corner) {
         const int i = corner & 1, j = (corner >> 1) & 1, k = corner >> 2;
-        double clip[4], slack[4];
         for (int r = 0; r < 4; ++r) {
-          clip[r] = term[0][i][r] + term[1][j][r] + term[2][k][r] + column[r];
-          slack[r] = kRelativeSlack * (magnitude[0][i][r] + magnitude[1][j][r] +
-                                       magnitude[2][k][r] + std::fabs(double(column[r]))) +
-                     kAbsoluteSlack;
+          clip[corner][r] = term[0][i][r] + term[1][j][r] + term[2][k][r] + column[r];
         }
-        outside &= OutsideSides(clip, slack);
-        inside = inside && WellInside(clip, slack);
-        if (inside) {
-          window[corner][0] = (clip[0] / clip[3] + 1) * width / 2;
-          window[corner][1] = (clip[1] / clip[3] + 1) * height / 2;
-        }
-        if (clip[3] > 1e-6 && std::isfinite(clip[0]) && std::isfinite(clip[1])) {
-          left = std::min(left, clip[0] / clip[3]);
-          right = std::max(right, clip[0] / clip[3]);
-          bottom = std::min(bottom, clip[1] / clip[3]);
-          top = std::max(top, clip[1] / clip[3]);
-        } else {
-          bounded = false;
-        }
+        outside &= Sides(clip[corner], slack);
       }
       if (outside != 0) continue;
 
-      // Pixels the cube's bounds cover on the screen; all of it when a
-      // corner lies behind the eye.
+      // The corners on the screen, in pixels, and the pixels the cube's
+      // bounds cover there: all of them when a corner lies behind the eye.
+      bool bounded = true;
+      bool inside = view.overwrite;  // every corner well inside the view volume
+      double left = 1, right = -1, bottom = 1, top = -1;
+      double window[8][2];
+      for (int corner = 0; corner < 8 && bounded; ++corner) {
+        const double* c = clip[corner];
+        inside = inside && WellInside(c, slack);
+        if (!(c[3] > 1e-6 && std::isfinite(c[0]) && std::isfinite(c[1]))) {
+          bounded = false;
+          break;
+        }
+        const double x = c[0] / c[3], y = c[1] / c[3];
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+        window[corner][0] = (x + 1) * width / 2;
+        window[corner][1] = (y + 1) * height / 2;
+      }
+      inside = inside && bounded;
       double pixels = width * height;
       if (bounded) {
         left = std::max(left, -1.0);
@@ -849,9 +865,12 @@ bool DrawLatticeFast(std::int32_t gridCount, float size) {
 
   // Slices of the drawn cubes, each costing about what GL gets through in
   // kSliceTargetMs and holding no more than latticePolygonsPerDraw polygons
-  // (at least one cube); with no cap, everything in one draw.
+  // (at least one cube); with no cap, everything in one draw, unpaced.
   const std::size_t cubes = l.drawn.size();
-  const std::size_t cap = latticePolygonsPerDraw;
+  const std::size_t cap =
+      latticePolygonsPerDraw == kPolygonsPerDrawForViewport
+          ? PolygonsPerDrawForViewport(double(view.viewport[2]) * double(view.viewport[3]))
+          : latticePolygonsPerDraw;
   auto indexStart = [&](std::size_t i) -> std::size_t { return i == 0 ? 0 : l.indexEnd[i - 1]; };
   // The cost estimate is rough, and its error depends on what is drawn: a
   // rate learned from small cubes may not hold for big ones. When a frame

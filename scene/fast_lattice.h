@@ -32,10 +32,18 @@ enum class LatticePath {
 };
 extern LatticePath latticePath;  // kFast unless a tool or test changes it
 
-// Most polygons in one of the fast renderer's slices; 0 draws every visible
+// Most polygons in one of the fast renderer's slices. By default
+// (kPolygonsPerDrawForViewport) it grows with the viewport: each slice is a
+// scene of its own for llvmpipe, whose fixed cost grows with the pixels, while
+// small slices let its rasteriser start early. 0 draws every visible
 // polygon in one draw, with no pacing and no close checks (a measuring aid
 // for tools). The default lattice has 27783 polygons.
-extern std::size_t latticePolygonsPerDraw;  // 2304 unless a tool changes it
+constexpr std::size_t kPolygonsPerDrawForViewport = ~std::size_t{0};
+extern std::size_t latticePolygonsPerDraw;  // kPolygonsPerDrawForViewport unless changed
+
+// The most polygons in a slice for a viewport of `pixels` pixels, by
+// default: 1152 for 400 x 420, in proportion to the pixels above that.
+std::size_t PolygonsPerDrawForViewport(double pixels);
 
 // Draws the lattice with the renderer latticePath names. Returns false when
 // the frame was given up because the program is being closed (QuitPending):

@@ -301,7 +301,8 @@ TEST_F(FastPathTest, SlicesAnExpensiveFrameIntoManyShortDraws) {
   const FastLatticeFrame& frame = LastFastLatticeFrame();
   EXPECT_FALSE(frame.abandoned);
   const std::size_t polygons = frame.drawnCubes * kPolygonsPerCube;
-  const std::size_t capped = (polygons + latticePolygonsPerDraw - 1) / latticePolygonsPerDraw;
+  const std::size_t cap = PolygonsPerDrawForViewport(kTestWidth * kTestHeight);
+  const std::size_t capped = (polygons + cap - 1) / cap;
   EXPECT_GT(frame.slices, 3 * capped);
 }
 
