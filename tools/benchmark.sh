@@ -3,10 +3,12 @@
 # the machine's OpenGL (llvmpipe without a GPU), on a private 1920x1080 Xvfb
 # display:
 #   - frame time of both renderers, run alternately in several rounds at
-#     1920x1080 and at 400x420 from the default view, and at 1920x1080 with
-#     the near plane at 6 (zoomed in, most cubes out of view), with medians
-#     and the fast/reference ratio; beside them the floor: the fast
-#     renderer's triangles in one draw with fixed colours and lighting off;
+#     1920x1080 and at 400x420 from the default view, at 1920x1080 with the
+#     near plane at 6 (zoomed in, most cubes out of view), and at 1920x1080
+#     turning one degree a frame from the default view as the program does
+#     (nothing a frame computes is reused), with medians and the
+#     fast/reference ratio; beside them the floor: the fast renderer's
+#     triangles in one draw with fixed colours and lighting off;
 #   - peak resident memory of the render tool at 1920x1080 drawing the
 #     lattice fast, against the same tool not drawing the lattice at all;
 #   - time to the first frame: the render tool's, from main() to its first
@@ -54,12 +56,15 @@ echo "cores: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 
 echo "== Frame time, ms (${rounds} rounds x ${frames} frames, alternating)"
-for setting in 1920x1080 400x420 1920x1080,near6; do
+for setting in 1920x1080 400x420 1920x1080,near6 1920x1080,turning; do
   wh=${setting%,*}
   w=${wh%x*}
   h=${wh#*x}
   view=()
-  [ "$setting" != "${setting%,near6}" ] && view=(--near 6)
+  case $setting in
+    *,near6) view=(--near 6) ;;
+    *,turning) view=(--turn on) ;;
+  esac
   for kind in reference fast floor; do : >"/tmp/vellumrig-bench-$$-$kind"; done
   for ((r = 1; r <= rounds; r++)); do
     line="  ${setting} round ${r}:"
@@ -69,8 +74,10 @@ for setting in 1920x1080 400x420 1920x1080,near6; do
         *) args=(--path "$kind") ;;
       esac
       # The tool leaves its first frame out of the average: frames + 1.
-      ms=$("$render" --width "$w" --height "$h" --frames $((frames + 1)) "${view[@]}" "${args[@]}" |
-        field ms_per_frame)
+      # (A render tool without an option the setting needs prints nothing.)
+      ms=$("$render" --width "$w" --height "$h" --frames $((frames + 1)) "${view[@]}" "${args[@]}" \
+        2>/dev/null | field ms_per_frame || true)
+      ms=${ms:-n/a}
       echo "$ms" >>"/tmp/vellumrig-bench-$$-$kind"
       line="$line $kind $ms"
     done
@@ -81,6 +88,7 @@ for setting in 1920x1080 400x420 1920x1080,near6; do
   floor=$(median <"/tmp/vellumrig-bench-$$-floor")
   for kind in reference fast floor; do rm -f "/tmp/vellumrig-bench-$$-$kind"; done
   echo "  ${setting} median: reference ${ref}, fast ${fast}, floor ${floor}"
+  [[ "$ref $fast $floor" == *n/a* ]] && continue
   echo "  ${setting} fast/reference $(ratio "$fast" "$ref") (reference takes $(ratio "$ref" "$fast") x as long)," \
     "floor/reference $(ratio "$floor" "$ref"), fast/floor $(ratio "$fast" "$floor")"
 done
