@@ -216,8 +216,9 @@ std::array<Face, 2 * kPolygonsPerCube> MakeFaces() {
       faces[f].corners[t][1] = number(polygon[k + 1]);
       faces[f].corners[t][2] = number(polygon[0]);
     }
-    // The face lies where one coordinate is the same for all its corners:
-    // outward is towards + when that coordinate is the edge's end.
+    // The face lies where one coordinate is the same for all its corners;
+    // its outward normal points along + on that axis where the coordinate
+    // is the position plus the edge (1), along - where it is the position.
     const CubeCorner& a = polygon[0];
     const CubeCorner& b = polygon[(f % 2) * 2 + 1];
     const CubeCorner& c = polygon[(f % 2) * 2 + 2];
@@ -259,7 +260,9 @@ bool WellInside(const double clip[4], const double slack[4]) {
 // face turns is read from its winding on the screen, which must be clear
 // beyond the corners' snapping to GL's sub-pixel grid for every triangle.
 unsigned HiddenFaces(const double window[8][2]) {
-  int turn[2 * kPolygonsPerCube];  // +1 towards the eye, -1 away, up to one sign for all
+  // +1 or -1 by which way each face turns: faces turned the same way (towards
+  // the eye or away) get the same sign, whichever it is.
+  int turn[2 * kPolygonsPerCube];
   for (int f = 0; f < 2 * kPolygonsPerCube; ++f) {
     int sign = 0;
     for (int t = 0; t < 2; ++t) {
@@ -308,6 +311,7 @@ struct Lattice {
   // changes: once a frame is finished no draw reads them any more.
   HGLRC context = nullptr;
   GLuint program = 0, positionBuffer = 0, frameBuffer = 0, indexBuffer = 0;
+  bool programRefused = false;  // the context would not take the vertex program
 
   // The per-frame data in the buffers: for which view and build, and, in
   // drawing order, the cubes drawn and each one's estimated cost.
@@ -440,11 +444,13 @@ std::array<double, 4> InverseColumn2(const GLfloat m[16]) {
 
 bool EnsureGlObjects(Lattice& l) {
   HGLRC context = wglGetCurrentContext();
+  if (l.context == context && l.programRefused) return false;
   if (l.context == context && glIsBuffer(l.positionBuffer) && arb.is(l.program)) {
     return true;
   }
   // Names from another (destroyed) context mean nothing in this one.
   l.context = context;
+  l.programRefused = false;
   l.built = false;
   l.frameValid = false;
   glGenBuffers(1, &l.positionBuffer);
@@ -460,9 +466,14 @@ bool EnsureGlObjects(Lattice& l) {
   glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errorAt);
   arb.bind(GL_VERTEX_PROGRAM_ARB, static_cast<GLuint>(previous));
   if (errorAt != -1) {
+    // Not asked again in this context: its frames are drawn as the
+    // reference draws them.
+    glDeleteBuffers(1, &l.positionBuffer);
+    glDeleteBuffers(1, &l.frameBuffer);
+    glDeleteBuffers(1, &l.indexBuffer);
     arb.del(1, &l.program);
     l.program = 0;
-    l.context = nullptr;
+    l.programRefused = true;
     return false;
   }
   return true;
@@ -557,7 +568,7 @@ bool PrepareFrame(Lattice& l, const View& view) {
   // in the fourth column).
   float mvp[3][4];
   for (int j = 0; j < 3; ++j) ProjectedColumn(proj, &m[j * 4], j, affine, mvp[j]);
-  // Light: see LightLevels.
+  // For the lighting, below.
   const std::array<double, 4> inverse = view.lit ? InverseColumn2(m) : std::array<double, 4>{};
   const PolygonColours base[kPolygonsPerCube] = {BaseColours(0), BaseColours(1), BaseColours(2)};
   const double width = view.viewport[2], height = view.viewport[3];
@@ -660,7 +671,8 @@ bool PrepareFrame(Lattice& l, const View& view) {
       }
       // GL draws a polygon as the fan from its first corner; llvmpipe sends
       // fan triangle k to the rasteriser as corners (k, k+1, 0), and so do
-      // we, so that even the interpolation's rounding is the same.
+      // we, so that even the interpolation's rounding is the same. Each
+      // face is two of these triangles, left out together when hidden.
       const unsigned hidden = inside ? HiddenFaces(window) : 0;
       const auto first = static_cast<GLuint>(cube * kCornersPerCube);
       for (GLuint p = 0; p < kPolygonsPerCube; ++p) {
@@ -687,7 +699,7 @@ bool PrepareFrame(Lattice& l, const View& view) {
   return stored;
 }
 
-// A slice of the drawn cubes' polygons, queued to GL with a fence after it.
+// A slice of the drawn cubes, queued to GL with a fence after it.
 struct Slice {
   GLsync fence = nullptr;
   double cost = 0;

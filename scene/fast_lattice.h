@@ -1,6 +1,6 @@
 // The fast lattice renderer: the reference picture of DrawLatticeImmediate,
-// pixel for pixel, sent to GL from buffer objects in a few large indexed
-// draws, leaving out the cubes that cannot be seen.
+// sent to GL from buffer objects in a few large indexed draws, leaving out
+// what cannot be seen.
 //
 // Exactness rests on giving GL the very numbers the reference gives it.
 // The reference draws each cube under its own model-view matrix, the current
@@ -9,16 +9,21 @@
 // them, and a small vertex program transforms them as the fixed-function
 // pipeline does, with the cube's translated matrix column that glTranslatef
 // would have made, computed on the CPU with the same single-precision
-// arithmetic. GL lights each cube with the inverse of that projective
+// arithmetic: the same pixels are covered, and the same face wins each
+// depth tie. GL lights each cube with the inverse of that projective
 // matrix; the lit colours are computed on the CPU per polygon, with GL's
 // formulas and the context's default light and material, and sent with the
-// vertices.
+// vertices. GL inverts each cube's matrix in single precision in its own
+// way, so a lit colour may come out one level apart on a few pixels in ten
+// thousand; unlit pictures are identical.
 //
 // A cube whose eight corners all lie outside the same clip plane draws no
-// pixel and is skipped. The rest is drawn in slices small enough that each
-// takes a few tens of milliseconds, with a fence after each and at most two
-// in flight, so that between slices the renderer can ask the platform
-// whether the program is being closed and drop a frame nobody will see.
+// pixel and is skipped; so is, while fragments simply overwrite, a face
+// that later faces of its own cube paint over. The rest is drawn in slices
+// that each take a few tens of milliseconds, with a fence after each and
+// at most two in flight, so that between slices the renderer can ask the
+// platform whether the program is being closed and drop a frame nobody
+// will see.
 #pragma once
 
 #include <cstddef>
