@@ -1,6 +1,7 @@
 #include "platform/forms.h"
 
 #include <X11/Xlib.h>
+#include <malloc.h>
 
 #include <cerrno>
 
@@ -12,6 +13,9 @@
 
 namespace {
 TApplication g_application;
+// Freed heap memory the process keeps rather than returning it to the
+// kernel, bytes.
+constexpr int kKeptFreeBytes = 64 << 20;
 }  // namespace
 
 TApplication* Application = &g_application;
@@ -178,6 +182,12 @@ void TForm::DestroyHandle() {
 
 void TApplication::Initialize() {
   FormatSettings.DecimalSeparator = LocaleDecimalSeparator();
+  // A software OpenGL driver allocates and frees megabytes of vertex and
+  // scene memory every frame. By default the C library hands freed memory
+  // at the top of the heap back to the kernel at once, and every frame then
+  // pays for a thousand page faults getting it back, zeroed; the peak stays
+  // the same either way, so the freed memory is kept for reuse instead.
+  mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
   platform::X();
   EventLoop::Get().InstallSignalHandlers();
 }
@@ -230,3 +240,5 @@ void ShowMessage(const std::string& text) {
     platform::TrapXErrors([&] { XSetInputFocus(c.display, owner, RevertToParent, CurrentTime); });
   }
 }
+
+bool QuitPending() { return EventLoop::Get().QuitPending(); }
