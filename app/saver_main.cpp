@@ -24,8 +24,7 @@ void Run() {
   bool paint = true;
   for (;;) {
     if (paint) {
-      DrawScene();
-      platform::SaverShowFrame();
+      if (DrawScene()) platform::SaverShowFrame();
       paint = false;
     }
     // Timer ticks only when nothing else waits, as in the program's own

@@ -348,3 +348,21 @@ extern TApplication* Application;
 // title. Returns once the user dismisses it; meanwhile the other windows get
 // no keyboard or mouse input, but timers keep ticking and paints are done.
 void ShowMessage(const std::string& text);
+
+// True when the program is about to be closed and the message loop has not
+// yet acted on it: the main form is already closing, or one of these waits
+// to be handled:
+//   - a termination signal (SIGTERM, SIGINT or SIGHUP);
+//   - the window manager's request to close the main form (WM_DELETE_WINDOW);
+//   - Esc pressed on the main form while no modal box is open (in this
+//     program Esc closes the main form);
+//   - in the embedded saver, the host's stop (its window destroyed or a
+//     termination signal; see SaverStopPending).
+// It only looks: nothing is read off the signal pipe and no event is
+// removed or dispatched, so the loop handles the request as usual once
+// control returns to it. Other pending input is not considered: only a
+// close makes the work at hand pointless. Cheap (a few system calls, no
+// round trip to the X server), so long work such as drawing a frame can ask
+// every few milliseconds and stop early rather than finish something that
+// will never be shown.
+bool QuitPending();

@@ -89,3 +89,9 @@ HGLRC wglCreateContext(HDC dc);
 BOOL wglMakeCurrent(HDC dc, HGLRC rc);
 BOOL wglDeleteContext(HGLRC rc);
 HGLRC wglGetCurrentContext();
+// The address of an OpenGL extension function by name, or null when the
+// driver has none by that name. GLX may hand out an address for any name:
+// whether the current context supports the function is told by its
+// extension string, and only then may it be called.
+using PROC = void (*)();
+PROC wglGetProcAddress(const char* name);

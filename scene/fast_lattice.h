@@ -1,13 +1,29 @@
 // The fast lattice renderer: the reference picture of DrawLatticeImmediate,
-// sent to GL from buffer objects in a few large indexed draws.
+// sent to GL from buffer objects in a few large indexed draws, leaving out
+// what cannot be seen.
 //
-// The cubes' translations are folded into the vertices, so the model-view
-// matrix is never changed. Because GL lights each cube's normals with the
-// inverse of the whole projective model-view x translate matrix, folding
-// would change the shading; instead the lighting the reference gets from GL
-// is computed on the CPU per polygon, with GL's formulas and the context's
-// default light and material, and the draw sends pre-lit colours with
-// lighting disabled.
+// Exactness rests on giving GL the very numbers the reference gives it.
+// The reference draws each cube under its own model-view matrix, the current
+// matrix times a translation, and GL rounds that product in its own way.
+// So the vertices stay in the cube's own coordinates, as DrawCube passes
+// them, and a small vertex program transforms them as the fixed-function
+// pipeline does, with the cube's translated matrix column that glTranslatef
+// would have made, computed on the CPU with the same single-precision
+// arithmetic: the same pixels are covered, and the same face wins each
+// depth tie. GL lights each cube with the inverse of that projective
+// matrix; the lit colours are computed on the CPU per polygon, with GL's
+// formulas and the context's default light and material, and sent with the
+// vertices. GL inverts each cube's matrix in single precision in its own
+// way, so a lit colour may come out one level apart on a few pixels in ten
+// thousand; unlit pictures are identical.
+//
+// A cube whose eight corners all lie outside the same clip plane draws no
+// pixel and is skipped; so is, while fragments simply overwrite, a face
+// that later faces of its own cube paint over. The rest is drawn in slices
+// that each take a few tens of milliseconds, with a fence after each and
+// at most two in flight, so that between slices the renderer can ask the
+// platform whether the program is being closed and drop a frame nobody
+// will see.
 #pragma once
 
 #include <cstddef>
@@ -21,28 +37,67 @@ enum class LatticePath {
 };
 extern LatticePath latticePath;  // kFast unless a tool or test changes it
 
-// Polygons in each of the fast renderer's draws, with a flush between draws;
-// 0 draws them all at once. The default lattice has 27783.
-extern std::size_t latticePolygonsPerDraw;  // 2304 unless a tool changes it
+// Most polygons in one of the fast renderer's slices. By default
+// (kPolygonsPerDrawForViewport) it grows with the viewport: each slice is a
+// scene of its own for llvmpipe, whose fixed cost grows with the pixels, while
+// small slices let its rasteriser start early. 0 draws every visible
+// polygon in one draw, with no pacing and no close checks (a measuring aid
+// for tools). The default lattice has 27783 polygons.
+constexpr std::size_t kPolygonsPerDrawForViewport = ~std::size_t{0};
+extern std::size_t latticePolygonsPerDraw;  // kPolygonsPerDrawForViewport unless changed
 
-// Draws the lattice with the renderer latticePath names.
-void DrawLattice(std::int32_t gridCount, float size);
+// The most polygons in a slice for a viewport of `pixels` pixels, by
+// default: 1152 for 400 x 420, in proportion to the pixels above that.
+std::size_t PolygonsPerDrawForViewport(double pixels);
+
+// Draws the lattice with the renderer latticePath names. Returns false when
+// the frame was given up because the program is being closed (QuitPending):
+// it must not be shown.
+bool DrawLattice(std::int32_t gridCount, float size);
 
 // Draws the same triangles, colours and final GL state as
-// DrawLatticeImmediate(gridCount, size) would, with the current model-view
-// matrix and lighting state. Geometry is rebuilt only when gridCount or size
-// change; each frame recomputes the lit colours from the model-view matrix.
-// A lighting state the CPU lighting does not model (lighting on without
-// light 0 or colour material), or a context older than OpenGL 1.5, falls
-// back to the reference renderer.
-void DrawLatticeFast(std::int32_t gridCount, float size);
+// DrawLatticeImmediate(gridCount, size) would, with the current matrices and
+// lighting state, except that cubes wholly outside the view are not sent,
+// nor the faces their own cube paints over. Geometry is rebuilt only when
+// gridCount or size change; each frame recomputes the cubes' matrix columns,
+// visibility and lit colours when the matrices change. A lighting state the
+// CPU lighting does not model (lighting on without light 0 or colour
+// material), or a context without buffer objects, vertex programs or sync
+// objects, falls back to the reference drawing, still checking for a close
+// between cubes. Returns false when the frame was given up because the
+// program is being closed.
+bool DrawLatticeFast(std::int32_t gridCount, float size);
 
 // How many times DrawLatticeFast has built its geometry, for tests that hold
 // it to rebuilding only when the lattice changes.
 std::uint64_t FastLatticeBuildCount();
+
+// What the fast renderer did in its latest frame, for tests and tools.
+struct FastLatticeFrame {
+  bool fast = false;            // drawn from buffers (not the reference fallback)
+  std::size_t cubes = 0;        // in the lattice
+  std::size_t drawnCubes = 0;   // not culled
+  std::size_t hiddenFaces = 0;  // of the drawn cubes, left out as painted over by later ones
+  std::size_t slices = 0;       // draws issued
+  bool abandoned = false;       // given up because the program is closing
+};
+const FastLatticeFrame& LastFastLatticeFrame();
 
 // The lit brightness GL gives a polygon whose eye-space normal has z
 // component `eyeNormalZ` under the context's default light 0 and light-model
 // ambient, for a vertex colour channel of 1: 0.2 + max(0, z), at most 1.
 // A channel of 0 stays 0.
 float LitLevel(float eyeNormalZ);
+
+// The fourth column that glTranslatef(t) leaves in the column-major matrix
+// m, in GL's single-precision arithmetic: each row's dot product with
+// (t, 1), summed from the left and rounded after every step.
+void TranslatedColumn(const float m[16], const float t[3], float column[4]);
+
+// Which sides of the clip volume a point given in clip coordinates (x, y, z,
+// w) lies beyond, one bit each: x > w, x < -w, y > w, y < -w, z > w, z < -w.
+// `slack` holds, for x, y, z and w, a bound on the rounding error GL may
+// have made computing them; a side counts only when the point is beyond it
+// by more than that, so that GL's own rounding can never bring it back.
+// A NaN coordinate is beyond no side.
+unsigned OutsideSides(const double clip[4], const double slack[4]);

@@ -90,17 +90,18 @@ void DrawLatticeImmediate(std::int32_t gridCount, float size) {
   });
 }
 
-void DrawScene() {
+bool DrawScene() {
   if (depthOn) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   } else {
     glClear(GL_COLOR_BUFFER_BIT);
   }
-  DrawLattice(gridCount, size);
+  // A frame given up because the program is closing is never shown.
+  return DrawLattice(gridCount, size);
 }
 
 void TForm1::FormPaint(TObject*) {
-  DrawScene();
+  if (!DrawScene()) return;
   SwapBuffers(DC);
   CountFrame(frameTick, frameCount, fpsStart, fps, GetTickCount());
 }

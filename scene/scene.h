@@ -17,5 +17,6 @@ void ApplyViewTransform(int width, int height);
 void StepAnimation();
 
 // Clears the frame (with the depth buffer while depth testing is on) and
-// draws the lattice; the caller shows it.
-void DrawScene();
+// draws the lattice; the caller shows it. False when the frame was given up
+// because the program is about to end (QuitPending): it must not be shown.
+bool DrawScene();

@@ -1,6 +1,7 @@
 // The fast lattice renderer against the immediate-mode reference: the same
-// picture on the real window for every kind of view, and the same GL state
-// left behind.
+// picture on the real window for every kind of view, the same GL state left
+// behind, GL's own matrix arithmetic repeated bit for bit, and the cubes out
+// of view left out.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "platform/capture.h"
 #include "scene/fast_lattice.h"
+#include "scene/lattice.h"
 #include "tests/gl_fixture.h"
 
 namespace {
@@ -36,18 +38,43 @@ class FastPathTest : public MainWindowTest {
   }
 };
 
-// Pixels of which some channel differs by more than 2 levels.
-int DifferingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-  int count = 0;
+struct Difference {
+  int pixels = 0;   // pixels of which some channel differs
+  int largest = 0;  // the largest difference of a channel, levels
+};
+
+Difference Compare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  Difference d;
   for (std::size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3) {
-    for (std::size_t c = 0; c < 3; ++c) {
-      if (std::abs(int(a[i + c]) - int(b[i + c])) > 2) {
-        ++count;
-        break;
-      }
-    }
+    int most = 0;
+    for (std::size_t c = 0; c < 3; ++c)
+      most = std::max(most, std::abs(int(a[i + c]) - int(b[i + c])));
+    if (most != 0) ++d.pixels;
+    d.largest = std::max(d.largest, most);
   }
-  return count;
+  return d;
+}
+
+// The two renderers give GL bit-identical positions, so which face covers
+// which pixel, and which wins a depth tie, is always the same, and unlit
+// pictures are equal. A lit polygon's brightness comes from the inverse of
+// its cube's model-view matrix: GL inverts each cube's matrix in single
+// precision with its own elimination order, the fast renderer computes the
+// same brightness in double precision, and the two differ in the last bits
+// now and then. That moves a colour by at most one level, on a few pixels
+// in ten thousand.
+constexpr int kLitPixelsAllowed = kTestWidth * kTestHeight / 2000;  // 0.05 %
+
+void ExpectSamePicture(const std::vector<std::uint8_t>& reference,
+                       const std::vector<std::uint8_t>& fast, bool lit) {
+  ASSERT_EQ(fast.size(), reference.size());
+  const Difference d = Compare(reference, fast);
+  if (lit) {
+    EXPECT_LE(d.largest, 1);
+    EXPECT_LE(d.pixels, kLitPixelsAllowed);
+  } else {
+    EXPECT_EQ(d.pixels, 0) << "largest difference " << d.largest;
+  }
 }
 
 int LitPixels(const std::vector<std::uint8_t>& rgb) {
@@ -57,55 +84,100 @@ int LitPixels(const std::vector<std::uint8_t>& rgb) {
   return count;
 }
 
+enum Shows { kSomething, kNothing, kEither };
+
 struct View {
   const char* name;
   float size, vNear, angleY, angleX;
   std::int32_t gridCount;
   bool depth, light;
-  bool picture;  // the reference shows something
+  Shows shows;  // what the reference shows
 };
 
 constexpr float kSize = 0.03125f;
+constexpr float kInf = std::numeric_limits<float>::infinity();
 const View kViews[] = {
-    {"default", kSize, 2.75f, 70, 30, 20, false, true, true},
-    {"depth on", kSize, 2.75f, 70, 30, 20, true, true, true},
-    {"lighting off", kSize, 2.75f, 70, 30, 20, false, false, true},
-    {"depth on, lighting off", kSize, 2.75f, 70, 30, 20, true, false, true},
-    {"cubes x4", kSize * 4, 2.75f, 70, 30, 20, false, true, true},
-    {"cubes x4, depth on", kSize * 4, 2.75f, 70, 30, 20, true, true, true},
-    {"cubes /4", kSize / 4, 2.75f, 70, 30, 20, false, true, true},
-    {"near 4", kSize, 4, 70, 30, 20, false, true, true},
-    {"near 0.25", kSize, 0.25f, 70, 30, 20, true, true, true},
-    {"negative angles", kSize, 2.75f, -123.5f, -400, 20, false, true, true},
-    {"large angles", kSize, 2.75f, 1000, 725.25f, 20, true, true, true},
-    {"near = far", kSize, 10, 70, 30, 20, false, true, false},
-    {"near beyond far", kSize, 12.5f, 70, 30, 20, true, true, false},
-    {"cubes of size 0", 0, 2.75f, 70, 30, 20, false, true, false},
-    {"smaller lattice", kSize * 8, 2.75f, 10, 20, 5, false, true, true},
+    {"default", kSize, 2.75f, 70, 30, 20, false, true, kSomething},
+    {"depth on", kSize, 2.75f, 70, 30, 20, true, true, kSomething},
+    {"lighting off", kSize, 2.75f, 70, 30, 20, false, false, kSomething},
+    {"depth on, lighting off", kSize, 2.75f, 70, 30, 20, true, false, kSomething},
+    {"cubes x4", kSize * 4, 2.75f, 70, 30, 20, false, true, kSomething},
+    {"cubes x4, depth on", kSize * 4, 2.75f, 70, 30, 20, true, true, kSomething},
+    {"cubes /4", kSize / 4, 2.75f, 70, 30, 20, false, true, kSomething},
+    {"negative angles", kSize, 2.75f, -123.5f, -400, 20, false, true, kSomething},
+    {"large angles", kSize, 2.75f, 1000, 725.25f, 20, true, true, kSomething},
+    {"smaller lattice", kSize * 8, 2.75f, 10, 20, 5, false, true, kSomething},
+    // Cubes as wide as the lattice spacing or wider: faces of neighbours lie
+    // in the same planes, and with depth on the winner of each tie is
+    // decided by the last bits of the positions.
+    {"touching cubes, depth on", 0.2f, 2.75f, 200, 17, 20, true, true, kSomething},
+    {"touching cubes, depth on, unlit", 0.2f, 2.75f, 200, 17, 20, true, false, kSomething},
+    {"overlapping x8, depth on", kSize * 8, 2.75f, 200, 17, 20, true, true, kSomething},
+    {"overlapping x8, depth on, unlit", kSize * 8, 2.75f, 70, 30, 20, true, false, kSomething},
+    {"overlapping x8, depth on, negative angles", kSize * 8, 2.75f, -100, -33, 20, true, true,
+     kSomething},
+    {"overlapping x8, depth off", kSize * 8, 2.75f, 200, 17, 20, false, false, kSomething},
+    {"overlapping x16, depth on, large angles", kSize * 16, 2.75f, 400, 725.25f, 20, true, false,
+     kSomething},
+    {"overlapping x32, depth on", kSize * 32, 2.75f, 45, 45, 20, true, true, kSomething},
+    // Sizes the keys reach at both ends, down to 0 and up to infinity.
+    {"cubes of size 0", 0, 2.75f, 70, 30, 20, false, true, kNothing},
+    {"smallest subnormal cubes", 0x1p-149f, 2.75f, 70, 30, 20, true, true, kNothing},
+    {"smallest normal cubes", 0x1p-126f, 2.75f, 70, 30, 20, false, false, kNothing},
+    {"cubes of 2^-20", 0x1p-20f, 2.75f, 70, 30, 20, false, true, kEither},
+    {"cubes of 2^-9", 0x1p-9f, 2.75f, 70, 30, 20, true, false, kSomething},
+    {"cubes of 16", 16, 2.75f, 70, 30, 20, true, false, kEither},
+    {"cubes of 2^20", 0x1p20f, 2.75f, 70, 30, 20, false, true, kEither},
+    {"cubes of 2^100, depth on", 0x1p100f, 2.75f, 70, 30, 20, true, true, kEither},
+    {"largest cubes", 0x1p127f, 2.75f, 70, 30, 20, false, false, kEither},
+    {"infinite cubes", kInf, 2.75f, 70, 30, 20, false, true, kEither},
+    {"infinite cubes, depth on", kInf, 2.75f, 70, 30, 20, true, false, kEither},
+    // Near plane in and out: zoomed in until nothing is left, then the
+    // frustum's near plane at and beyond its far one.
+    {"near 0.25", kSize, 0.25f, 70, 30, 20, true, true, kSomething},
+    {"near 4", kSize, 4, 70, 30, 20, false, true, kSomething},
+    {"near 6", kSize, 6, 70, 30, 20, true, false, kSomething},
+    {"near 7", kSize, 7, 70, 30, 20, false, true, kSomething},
+    {"near 7.5", kSize, 7.5f, 70, 30, 20, true, false, kEither},
+    {"near 8.5", kSize, 8.5f, 70, 30, 20, false, false, kEither},
+    {"near 9", kSize, 9, 70, 30, 20, true, true, kNothing},
+    {"near = far", kSize, 10, 70, 30, 20, false, true, kNothing},
+    {"near beyond far", kSize, 12.5f, 70, 30, 20, true, true, kNothing},
+    // Cubes half in view: with the lattice square to the view, the outer
+    // columns and rows are centred on the screen's edges at near 2.5, and
+    // the near plane cuts through the front layer at near 3.
+    {"edges: outer columns half in view", kSize * 8, 2.5f, 0, 0, 20, false, false, kSomething},
+    {"edges: outer columns half in view, lit", kSize * 8, 2.5f, 0, 0, 20, true, true, kSomething},
+    {"edges: near plane through the front layer", kSize * 8, 3, 0, 0, 20, true, false, kSomething},
+    {"edges: near plane through, turned", kSize * 16, 3.5f, 30, 20, 20, true, true, kSomething},
+    {"edges: small lattice on the edges", kSize * 16, 2.5f, 0, 0, 4, true, false, kSomething},
+    {"edges: corner cubes half in view", kSize * 4, 4, 0, 0, 20, false, false, kSomething},
 };
 
+void ApplyView(const View& v) {
+  SetViewStateDefaults();
+  size = v.size;
+  vNear = v.vNear;
+  angleY = v.angleY;
+  angleX = v.angleX;
+  gridCount = v.gridCount;
+}
+
 TEST_F(FastPathTest, DrawsTheReferencePictureForEveryView) {
-  const int allowed = kTestWidth * kTestHeight / 1000;  // 0.1 % of the pixels
   for (const View& v : kViews) {
     SCOPED_TRACE(v.name);
-    SetViewStateDefaults();
+    ApplyView(v);
     if (v.depth) Press('1');
     if (!v.light) Press('L');
-    size = v.size;
-    vNear = v.vNear;
-    angleY = v.angleY;
-    angleX = v.angleX;
-    gridCount = v.gridCount;
     Form1->FormResize(nullptr);
     const std::vector<std::uint8_t> reference = Frame(LatticePath::kReference);
     const std::vector<std::uint8_t> fast = Frame(LatticePath::kFast);
-    ASSERT_EQ(fast.size(), reference.size());
-    if (v.picture) {
-      EXPECT_GT(LitPixels(reference), 2 * allowed);
-    } else {
+    if (v.shows == kSomething) {
+      EXPECT_GT(LitPixels(reference), 100);
+    } else if (v.shows == kNothing) {
       EXPECT_EQ(LitPixels(reference), 0);
     }
-    EXPECT_LE(DifferingPixels(reference, fast), allowed);
+    ExpectSamePicture(reference, fast, v.light);
     // Put the capabilities back for the next view.
     if (v.depth) Press('1');
     if (!v.light) Press('L');
@@ -114,18 +186,33 @@ TEST_F(FastPathTest, DrawsTheReferencePictureForEveryView) {
 
 TEST_F(FastPathTest, DrawsTheSamePictureWhateverItsDrawSize) {
   Press('1');  // depth on, so that an overlap between draws would show
-  size = kSize * 4;
+  Press('L');
+  size = kSize * 8;
+  angleY = 200;
+  angleX = 17;
   Form1->FormResize(nullptr);
   const std::vector<std::uint8_t> reference = Frame(LatticePath::kReference);
-  // All at once (32-bit indices), a polygon a draw, a remainder, more than all.
+  // All at once (no pacing), a polygon a draw, a remainder, more than all.
   for (std::size_t perDraw :
        {std::size_t{0}, std::size_t{1}, std::size_t{1000}, std::size_t{40000}}) {
     SCOPED_TRACE(perDraw);
     latticePolygonsPerDraw = perDraw;
-    EXPECT_LE(DifferingPixels(reference, Frame(LatticePath::kFast)),
-              kTestWidth * kTestHeight / 1000);
+    ExpectSamePicture(reference, Frame(LatticePath::kFast), false);
   }
+  Press('L');
   Press('1');
+}
+
+TEST_F(FastPathTest, FallsBackToTheReferenceWhereItsLightingIsNotModelled) {
+  // Lighting on without light 0 is a state the keys never make; the fast
+  // renderer then draws as the reference does.
+  glDisable(GL_LIGHT0);
+  const std::vector<std::uint8_t> reference = Frame(LatticePath::kReference);
+  const std::vector<std::uint8_t> fast = Frame(LatticePath::kFast);
+  EXPECT_FALSE(LastFastLatticeFrame().fast);
+  EXPECT_FALSE(LastFastLatticeFrame().abandoned);
+  ExpectSamePicture(reference, fast, false);
+  glEnable(GL_LIGHT0);
 }
 
 TEST_F(FastPathTest, InfiniteCubesDrawWithoutCrashingAndTheLatticeComesBack) {
@@ -137,17 +224,143 @@ TEST_F(FastPathTest, InfiniteCubesDrawWithoutCrashingAndTheLatticeComesBack) {
   Frame(LatticePath::kFast);
   size = kSize;
   Form1->FormResize(nullptr);
-  EXPECT_LE(DifferingPixels(Frame(LatticePath::kReference), Frame(LatticePath::kFast)),
-            kTestWidth * kTestHeight / 1000);
+  ExpectSamePicture(Frame(LatticePath::kReference), Frame(LatticePath::kFast), true);
+  Press('1');
+}
+
+TEST_F(FastPathTest, LeavesOutTheCubesThatCannotBeSeen) {
+  const struct {
+    float vNear;
+    std::size_t least, most;  // cubes drawn
+  } cases[] = {
+      // Measured shares left out: about a third at the default view, 65 %
+      // at near 4, 91 % at near 6, and everything beyond 8.5.
+      {2.75f, 5000, 7500}, {4, 2500, 4000}, {6, 500, 1200}, {9, 0, 0}, {10, 0, 0}, {12.5f, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.vNear);
+    vNear = c.vNear;
+    Form1->FormResize(nullptr);
+    Frame(LatticePath::kFast);
+    const FastLatticeFrame& frame = LastFastLatticeFrame();
+    EXPECT_TRUE(frame.fast);
+    EXPECT_EQ(frame.cubes, 9261u);
+    EXPECT_GE(frame.drawnCubes, c.least);
+    EXPECT_LE(frame.drawnCubes, c.most);
+  }
+}
+
+TEST_F(FastPathTest, LeavesOutFacesThatTheirOwnCubePaintsOver) {
+  // Depth off, the default: every cube well inside the view has at least
+  // its first face painted over by faces drawn after it.
+  Frame(LatticePath::kFast);
+  const std::size_t drawn = LastFastLatticeFrame().drawnCubes;
+  EXPECT_GT(LastFastLatticeFrame().hiddenFaces, drawn * 9 / 10);
+  // Where a fragment may not simply replace the pixel, nothing is left out.
+  Press('1');
+  Frame(LatticePath::kFast);
+  EXPECT_EQ(LastFastLatticeFrame().hiddenFaces, 0u);
+  Press('1');
+  glEnable(GL_BLEND);
+  Frame(LatticePath::kFast);
+  EXPECT_EQ(LastFastLatticeFrame().hiddenFaces, 0u);
+  glDisable(GL_BLEND);
+}
+
+TEST_F(FastPathTest, DrawsTheReferencePictureForRandomTurns) {
+  // Depth off and unlit, so that the pictures must be equal to the pixel:
+  // which faces are left out changes with every turn of every cube.
+  Press('L');
+  std::uint32_t seed = 12345;
+  auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+  };
+  const float sizes[] = {kSize / 2, kSize, kSize * 2, kSize * 4};
+  const float nears[] = {2.75f, 3.5f, 5};
+  for (int i = 0; i < 16; ++i) {
+    angleY = static_cast<float>(next(14400) - 7200) / 10;
+    angleX = static_cast<float>(next(14400) - 7200) / 10;
+    size = sizes[next(4)];
+    vNear = nears[next(3)];
+    SCOPED_TRACE(testing::Message() << "angles " << angleY << ", " << angleX << ", size " << size
+                                    << ", near " << vNear);
+    Form1->FormResize(nullptr);
+    ExpectSamePicture(Frame(LatticePath::kReference), Frame(LatticePath::kFast), false);
+  }
+  Press('L');
+}
+
+TEST_F(FastPathTest, SlicesAnExpensiveFrameIntoManyShortDraws) {
+  // Large overlapping cubes cost the rasteriser far more per polygon than
+  // the default view's; the slices shrink well below the cap on polygons a
+  // draw, so that each stays short.
+  size = 2;
+  Form1->FormResize(nullptr);
+  Frame(LatticePath::kFast);
+  const FastLatticeFrame& frame = LastFastLatticeFrame();
+  EXPECT_FALSE(frame.abandoned);
+  const std::size_t polygons = frame.drawnCubes * kPolygonsPerCube;
+  const std::size_t cap = PolygonsPerDrawForViewport(kTestWidth * kTestHeight);
+  const std::size_t capped = (polygons + cap - 1) / cap;
+  EXPECT_GT(frame.slices, 3 * capped);
+}
+
+TEST_F(FastPathTest, TranslatedColumnIsWhatGlTranslateMakes) {
+  // The matrices of a few views, including one whose frustum GL refuses
+  // (near = far), and the translations DrawCube makes for sizes from the
+  // smallest to infinity, plus a few awkward values.
+  const float nears[] = {2.75f, 0.25f, 6, 10};
+  const float angles[][2] = {{70, 30}, {-123.5f, 725.25f}, {0, 0}, {1e6f, -3e5f}};
+  std::vector<std::array<float, 3>> translations;
+  for (float s : {0.0f, 0x1p-149f, kSize, 0.2f, 4.0f, 0x1p100f, 0x1p127f, kInf}) {
+    ForEachLatticePosition(4, [&](float x, float y, float z) {
+      const double half = s / 2.0;
+      translations.push_back({Store(x - half), Store(y - half), Store(z - half)});
+    });
+  }
+  translations.push_back({0x1p-140f, -0x1p-130f, 3e38f});
+  translations.push_back({std::numeric_limits<float>::quiet_NaN(), 1, 2});
+  translations.push_back({-kInf, kInf, 0});
+  auto same = [](float a, float b) {
+    std::uint32_t ab, bb;
+    std::memcpy(&ab, &a, sizeof ab);
+    std::memcpy(&bb, &b, sizeof bb);
+    return (std::isnan(a) && std::isnan(b)) || ab == bb;
+  };
+  for (float n : nears) {
+    for (const auto& angle : angles) {
+      vNear = n;
+      angleY = angle[0];
+      angleX = angle[1];
+      Form1->FormResize(nullptr);
+      while (glGetError() != GL_NO_ERROR) {
+      }
+      GLfloat m[16];
+      glGetFloatv(GL_MODELVIEW_MATRIX, m);
+      int mismatches = 0;
+      for (const auto& t : translations) {
+        glPushMatrix();
+        glTranslatef(t[0], t[1], t[2]);
+        GLfloat gl[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, gl);
+        glPopMatrix();
+        float ours[4];
+        TranslatedColumn(m, t.data(), ours);
+        for (int r = 0; r < 4; ++r) mismatches += !same(gl[12 + r], ours[r]);
+      }
+      EXPECT_EQ(mismatches, 0) << "near " << n << ", angles " << angle[0] << ", " << angle[1];
+    }
+  }
 }
 
 // The GL state a frame could disturb, read back from the context.
 struct GlState {
   std::vector<GLboolean> capabilities, arrays;
-  std::array<void*, 2> pointers;  // vertex and colour arrays
-  std::array<GLint, 4>
-      depths;  // matrix mode, model-view stack, attribute and client attribute stacks
-  std::array<GLint, 2> buffers;  // array and element array bindings
+  std::array<void*, 3> pointers;  // vertex, colour and texture coordinate arrays
+  std::array<GLint, 5> depths;    // matrix mode, model-view stack, attribute and client attribute
+                                  // stacks, client active texture unit
+  std::array<GLint, 2> buffers;   // array and element array bindings
   std::array<GLfloat, 16> modelView, projection;
   std::array<GLfloat, 4> colour;
   std::array<GLfloat, 3> normal;
@@ -155,10 +368,10 @@ struct GlState {
 
   static GlState Read() {
     static const GLenum kCapabilities[] = {
-        GL_LIGHTING,    GL_LIGHT0,       GL_LIGHT1,      GL_COLOR_MATERIAL,
-        GL_DEPTH_TEST,  GL_NORMALIZE,    GL_CULL_FACE,   GL_POLYGON_SMOOTH,
-        GL_LINE_SMOOTH, GL_BLEND,        GL_TEXTURE_2D,  GL_ALPHA_TEST,
-        GL_FOG,         GL_SCISSOR_TEST, GL_STENCIL_TEST};
+        GL_LIGHTING,    GL_LIGHT0,       GL_LIGHT1,       GL_COLOR_MATERIAL,
+        GL_DEPTH_TEST,  GL_NORMALIZE,    GL_CULL_FACE,    GL_POLYGON_SMOOTH,
+        GL_LINE_SMOOTH, GL_BLEND,        GL_TEXTURE_2D,   GL_ALPHA_TEST,
+        GL_FOG,         GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_VERTEX_PROGRAM_ARB};
     static const GLenum kArrays[] = {GL_VERTEX_ARRAY,        GL_COLOR_ARRAY, GL_NORMAL_ARRAY,
                                      GL_TEXTURE_COORD_ARRAY, GL_INDEX_ARRAY, GL_EDGE_FLAG_ARRAY};
     GlState s{};
@@ -166,10 +379,12 @@ struct GlState {
     for (GLenum a : kArrays) s.arrays.push_back(glIsEnabled(a));
     glGetPointerv(GL_VERTEX_ARRAY_POINTER, &s.pointers[0]);
     glGetPointerv(GL_COLOR_ARRAY_POINTER, &s.pointers[1]);
+    glGetPointerv(GL_TEXTURE_COORD_ARRAY_POINTER, &s.pointers[2]);
     glGetIntegerv(GL_MATRIX_MODE, &s.depths[0]);
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &s.depths[1]);
     glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &s.depths[2]);
     glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &s.depths[3]);
+    glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &s.depths[4]);
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &s.buffers[0]);
     glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &s.buffers[1]);
     glGetFloatv(GL_MODELVIEW_MATRIX, s.modelView.data());
@@ -195,15 +410,22 @@ struct GlState {
 TEST_F(FastPathTest, LeavesTheGlStateAsTheReferenceDoes) {
   const struct {
     bool depth, light;
-  } modes[] = {{false, true}, {true, true}, {false, false}, {true, false}};
+    float vNear;  // 9 culls every cube
+  } modes[] = {{false, true, 2.75f},
+               {true, true, 2.75f},
+               {false, false, 2.75f},
+               {true, false, 2.75f},
+               {false, true, 9}};
   for (const auto& m : modes) {
-    SCOPED_TRACE(testing::Message() << "depth " << m.depth << ", light " << m.light);
+    SCOPED_TRACE(testing::Message()
+                 << "depth " << m.depth << ", light " << m.light << ", near " << m.vNear);
     while (glGetError() != GL_NO_ERROR) {
     }
     if (m.depth) Press('1');
     if (!m.light) Press('L');
     // A new size for each mode, so that the fast frame also builds its geometry.
     size = Store(double(size) * 2);
+    vNear = m.vNear;
     Form1->FormResize(nullptr);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // unrelated state, to see nothing else moves
     const GlState before = GlState::Read();

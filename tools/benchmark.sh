@@ -3,15 +3,21 @@
 # the machine's OpenGL (llvmpipe without a GPU), on a private 1920x1080 Xvfb
 # display:
 #   - frame time of both renderers, run alternately in several rounds at
-#     1920x1080 and at 400x420, with medians and the fast/reference ratio;
-#     beside them the floor: the same triangles in one draw with fixed
-#     colours and lighting off, nothing computed a frame;
+#     1920x1080 and at 400x420 from the default view, at 1920x1080 with the
+#     near plane at 6 (zoomed in, most cubes out of view), and at 1920x1080
+#     turning one degree a frame from the default view as the program does
+#     (nothing a frame computes is reused), with medians and the
+#     fast/reference ratio; beside them the floor: the fast renderer's
+#     triangles in one draw with fixed colours and lighting off;
 #   - peak resident memory of the render tool at 1920x1080 drawing the
 #     lattice fast, against the same tool not drawing the lattice at all;
 #   - time to the first frame: the render tool's, from main() to its first
 #     requested frame finished, per renderer; and the real program's, from
 #     launch until its full-screen window is mapped and carries the title
-#     its first status tick sets.
+#     its first status tick sets;
+#   - close latency: the real program full screen with its cubes doubled
+#     to size 4 (a frame takes tens of seconds) and to size 1, from Esc
+#     pressed during such a frame until the process has ended.
 # It builds nothing. Usage: tools/benchmark.sh [BUILD_DIR] (default: build).
 # ROUNDS (default 5) and FRAMES (default 20 a run) change the sampling.
 set -euo pipefail
@@ -50,20 +56,28 @@ echo "cores: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 
 echo "== Frame time, ms (${rounds} rounds x ${frames} frames, alternating)"
-for wh in 1920x1080 400x420; do
+for setting in 1920x1080 400x420 1920x1080,near6 1920x1080,turning; do
+  wh=${setting%,*}
   w=${wh%x*}
   h=${wh#*x}
+  view=()
+  case $setting in
+    *,near6) view=(--near 6) ;;
+    *,turning) view=(--turn on) ;;
+  esac
   for kind in reference fast floor; do : >"/tmp/vellumrig-bench-$$-$kind"; done
   for ((r = 1; r <= rounds; r++)); do
-    line="  ${wh} round ${r}:"
+    line="  ${setting} round ${r}:"
     for kind in reference fast floor; do
       case $kind in
         floor) args=(--path fast --per-draw 0 --light off) ;;
         *) args=(--path "$kind") ;;
       esac
       # The tool leaves its first frame out of the average: frames + 1.
-      ms=$("$render" --width "$w" --height "$h" --frames $((frames + 1)) "${args[@]}" |
-        field ms_per_frame)
+      # (A render tool without an option the setting needs prints nothing.)
+      ms=$("$render" --width "$w" --height "$h" --frames $((frames + 1)) "${view[@]}" "${args[@]}" \
+        2>/dev/null | field ms_per_frame || true)
+      ms=${ms:-n/a}
       echo "$ms" >>"/tmp/vellumrig-bench-$$-$kind"
       line="$line $kind $ms"
     done
@@ -73,8 +87,9 @@ for wh in 1920x1080 400x420; do
   fast=$(median <"/tmp/vellumrig-bench-$$-fast")
   floor=$(median <"/tmp/vellumrig-bench-$$-floor")
   for kind in reference fast floor; do rm -f "/tmp/vellumrig-bench-$$-$kind"; done
-  echo "  ${wh} median: reference ${ref}, fast ${fast}, floor ${floor}"
-  echo "  ${wh} fast/reference $(ratio "$fast" "$ref") (reference takes $(ratio "$ref" "$fast") x as long)," \
+  echo "  ${setting} median: reference ${ref}, fast ${fast}, floor ${floor}"
+  [[ "$ref $fast $floor" == *n/a* ]] && continue
+  echo "  ${setting} fast/reference $(ratio "$fast" "$ref") (reference takes $(ratio "$ref" "$fast") x as long)," \
     "floor/reference $(ratio "$floor" "$ref"), fast/floor $(ratio "$fast" "$floor")"
 done
 blank=$("$render" --width 1920 --height 1080 --frames $((frames + 1)) --path none | field ms_per_frame)
@@ -134,3 +149,47 @@ done
 echo "  vellumrig (fast renderer), launch to window mapped and titled:" \
   "$(median <"/tmp/vellumrig-bench-$$-start") (median of 3)"
 rm -f "/tmp/vellumrig-bench-$$-start"
+echo
+
+# The real program, full screen: its cubes doubled to the given size with
+# key 3, then H. The loop handles the queued keys before it paints, so once
+# the status bar is mapped the program is drawing a frame at that size;
+# Esc is pressed then, and the time until the process has ended is what a
+# user waits. A program that has not ended after 60 s is killed.
+bar_shown() {
+  local child
+  for child in $(xwininfo -children -id "$1" 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+    xwininfo -id "$child" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
+  done
+  return 1
+}
+close_latency() {  # close_latency DOUBLINGS: ms from Esc to exit
+  local doublings=$1 pid id="" keys=() i start end
+  for ((i = 0; i < doublings; i++)); do keys+=(3); done
+  "$program" &
+  pid=$!
+  for ((i = 0; i < 1000 && ${#id} == 0; i++)); do
+    id=$(xdotool search --name 'size = ' 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] || sleep 0.01
+  done
+  xdotool key --delay 0 "${keys[@]}" h
+  for ((i = 0; i < 6000; i++)); do
+    bar_shown "$id" && break
+    sleep 0.01
+  done
+  start=$(date +%s%N)
+  xdotool key Escape
+  for ((i = 0; i < 12000; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.005
+  done
+  end=$(date +%s%N)
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  echo $(((end - start) / 1000000))
+}
+echo "== Close latency of the real program at 1920x1080, ms from Esc to exit (median of 3)"
+for size in 4:7 1:5; do
+  runs=$(for ((r = 1; r <= 3; r++)); do close_latency "${size#*:}"; done)
+  echo "  Esc during a size-${size%:*} frame: $(median <<<"$runs") (runs: $(echo $runs))"
+done

@@ -26,6 +26,7 @@ struct Options {
   float angleY = 70, angleX = 30, size = 0.03125f, vNear = 2.75f;
   bool depth = false;
   bool light = true;
+  bool turn = false;  // one animation step before each frame, as the program turns
   long frames = 1;
   std::string path = "fast";  // lattice renderer: reference, fast or none
   long polygonsPerDraw = -1;  // fast renderer's draw size; 0 all at once, -1 its default
@@ -36,8 +37,8 @@ struct Options {
 const char kUsage[] =
     "usage: vellumrig-render [--width N] [--height N] [--angle-y F] [--angle-x F]\n"
     "                        [--size F] [--near F] [--depth on|off] [--light on|off]\n"
-    "                        [--frames N] [--path reference|fast|none] [--per-draw N]\n"
-    "                        [--out FILE.ppm] [--run SECONDS]\n";
+    "                        [--frames N] [--turn on|off] [--path reference|fast|none]\n"
+    "                        [--per-draw N] [--out FILE.ppm] [--run SECONDS]\n";
 
 [[noreturn]] void Usage(const std::string& problem) {
   std::fprintf(stderr, "vellumrig-render: %s\n%s", problem.c_str(), kUsage);
@@ -94,6 +95,8 @@ Options Parse(int argc, char** argv) {
       o.depth = ParseSwitch(opt, value);
     } else if (opt == "--light") {
       o.light = ParseSwitch(opt, value);
+    } else if (opt == "--turn") {
+      o.turn = ParseSwitch(opt, value);
     } else if (opt == "--frames") {
       o.frames = ParseInt(opt, value, 1, 1000000);
     } else if (opt == "--path") {
@@ -209,6 +212,7 @@ int main(int argc, char** argv) {
   double firstMs = 0, restMs = 0, startupMs = 0;
   for (long i = 0; i < o.frames; ++i) {
     const auto start = Clock::now();
+    if (o.turn) Form1->Timer2Timer(nullptr);
     Form1->FormPaint(nullptr);
     glFinish();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -233,10 +237,15 @@ int main(int argc, char** argv) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
+  // What the fast renderer did in the last frame: the cubes it sent, the
+  // faces of theirs it left out as painted over, and the draws it took.
+  const FastLatticeFrame& last = LastFastLatticeFrame();
   std::printf(
       "{\"width\": %d, \"height\": %d, \"frames\": %ld, \"ms_per_frame\": %.3f, \"path\": \"%s\", "
-      "\"first_frame_ms\": %.1f, \"max_rss_kb\": %ld}\n",
-      o.width, o.height, o.frames, perFrame, o.path.c_str(), startupMs, usage.ru_maxrss);
+      "\"first_frame_ms\": %.1f, \"max_rss_kb\": %ld, \"drawn_cubes\": %zu, \"hidden_faces\": %zu, "
+      "\"slices\": %zu}\n",
+      o.width, o.height, o.frames, perFrame, o.path.c_str(), startupMs, usage.ru_maxrss,
+      last.drawnCubes, last.hiddenFaces, last.slices);
   Application->Shutdown();
   return status;
 }

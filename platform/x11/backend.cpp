@@ -61,3 +61,5 @@ void TimerGone(TTimer& timer) { EventLoop::Get().RemoveTimer(&timer); }
 std::string ProgramName() { return program_invocation_short_name; }
 
 }  // namespace platform
+
+bool QuitPending() { return platform::EventLoop::Get().QuitPending(); }

@@ -102,23 +102,28 @@ void InstallFaultHandlers() {
   sigaction(SIGBUS, &action, &g_previousBus);
 }
 
+void SetLostLine(const char* format, const char* name) {
+  const int length = std::snprintf(g_lostLine, sizeof g_lostLine, format, ProgramName(), name);
+  g_lostLineLength = std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof g_lostLine - 1);
+}
+
 }  // namespace
 
 Connection& X() {
   if (g_connection.display != nullptr) return g_connection;
+  const char* env = std::getenv("DISPLAY");
+  const char* name = env != nullptr ? env : "";
+  // A server that dies during the handshake reaches the I/O error handler
+  // from inside XOpenDisplay: that too is a failure to open.
+  SetLostLine("%s: cannot open X display \"%s\"\n", name);
   XSetErrorHandler(OnXError);
   XSetIOErrorHandler(OnXIOError);
   ::Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) {
-    const char* name = std::getenv("DISPLAY");
-    if (name == nullptr || *name == '\0') Fatal("cannot open the X display: DISPLAY is not set");
+    if (*name == '\0') Fatal("cannot open the X display: DISPLAY is not set");
     Fatal(std::string("cannot open X display \"") + name + "\"");
   }
-  const char* name = std::getenv("DISPLAY");
-  const int length =
-      std::snprintf(g_lostLine, sizeof g_lostLine, "%s: lost the connection to X display %s\n",
-                    ProgramName(), name != nullptr ? name : "");
-  g_lostLineLength = std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof g_lostLine - 1);
+  SetLostLine("%s: lost the connection to X display %s\n", name);
   g_connectionFd = ConnectionNumber(d);
   InstallFaultHandlers();
   Connection& c = g_connection;

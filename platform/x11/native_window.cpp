@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 
+#include "platform/saver_window.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/keyboard_map.h"
 #include "platform/x11/message_box.h"
@@ -691,12 +693,85 @@ bool EventLoop::Step(bool wait, MessageBoxWindow* modal) {
   return true;
 }
 
+bool EventLoop::SignalPending() const {
+  if (g_signalPipe[0] < 0) return false;
+  pollfd fd{g_signalPipe[0], POLLIN, 0};
+  return poll(&fd, 1, 0) == 1 && (fd.revents & POLLIN) != 0;
+}
+
+namespace {
+
+// What the X queue holds that would close the main window, noted without
+// taking anything off the queue.
+struct CloseScan {
+  Window window = None;
+  Atom protocols = None;
+  Atom deleteWindow = None;
+  bool deleteRequested = false;
+  // Key presses on the window, looked up once the scan is over; a few are
+  // enough, as an Esc behind many other keys is found on a later look.
+  std::array<XKeyEvent, 32> keys{};
+  std::size_t keyCount = 0;
+};
+
+// Xlib calls this for each queued event with the queue held: it may only
+// look at the event, and it never takes one.
+Bool NoteCloseRequest(::Display*, XEvent* event, XPointer arg) {
+  auto* scan = reinterpret_cast<CloseScan*>(arg);
+  if (event->xany.window != scan->window) return False;
+  if (event->type == ClientMessage && event->xclient.message_type == scan->protocols &&
+      static_cast<Atom>(event->xclient.data.l[0]) == scan->deleteWindow) {
+    scan->deleteRequested = true;
+  } else if (event->type == KeyPress && scan->keyCount < scan->keys.size()) {
+    scan->keys[scan->keyCount++] = event->xkey;
+  }
+  return False;
+}
+
+}  // namespace
+
+bool EventLoop::CloseRequestQueued(const NativeWindow& main) const {
+  Connection& c = X();
+  CloseScan scan;
+  scan.window = main.xid();
+  scan.protocols = c.wmProtocols;
+  scan.deleteWindow = c.wmDeleteWindow;
+  // With a predicate that never matches, XCheckIfEvent reads what the
+  // server has sent without waiting, shows every queued event to the
+  // predicate and returns with the queue as it was.
+  XEvent unused;
+  XCheckIfEvent(c.display, &unused, NoteCloseRequest, reinterpret_cast<XPointer>(&scan));
+  if (scan.deleteRequested) return true;
+  // Input to the main window is dropped while a modal box is open.
+  if (modal_ != nullptr) return false;
+  for (std::size_t i = 0; i < scan.keyCount; ++i) {
+    if (VirtualKeyFromKeysym(XLookupKeysym(&scan.keys[i], 0)) == VK_ESCAPE) return true;
+  }
+  return false;
+}
+
+bool EventLoop::QuitPending() {
+  TForm* main = Application != nullptr ? Application->MainForm() : nullptr;
+  if (main != nullptr && main->Closing()) return true;
+  if (SignalPending()) return true;
+  // The embedded saver has no main form; its host's stop counts as a close.
+  if (SaverStopPending()) return true;
+  // No window, no connection to look at.
+  // Every window peer of this backend is a NativeWindow.
+  auto* window = main != nullptr ? static_cast<NativeWindow*>(main->Peer()) : nullptr;
+  if (window == nullptr) return false;
+  return CloseRequestQueued(*window);
+}
+
 void EventLoop::Run(TForm& main) {
   while (!main.Closing()) Step(true, nullptr);
 }
 
 void EventLoop::RunModal(MessageBoxWindow& box, TForm* main) {
+  MessageBoxWindow* outer = modal_;
+  modal_ = &box;
   while (!box.Dismissed() && !(main != nullptr && main->Closing())) Step(true, &box);
+  modal_ = outer;
 }
 
 void EventLoop::ProcessMessages() {

@@ -108,6 +108,8 @@ class EventLoop {
   // Handles what is pending without waiting.
   void ProcessMessages();
   void InstallSignalHandlers();
+  // See QuitPending in forms.h.
+  bool QuitPending();
 
  private:
   // One round: the X events queued at its start, then at most one paint,
@@ -121,6 +123,8 @@ class EventLoop {
   bool RunDueTimers();
   int MillisecondsToNextTimer() const;  // -1: no timer runs
   void AnswerPings();
+  bool SignalPending() const;
+  bool CloseRequestQueued(const NativeWindow& main) const;
 
   struct Armed {
     TTimer* timer;
@@ -129,6 +133,7 @@ class EventLoop {
   std::vector<Armed> timers_;
   std::vector<NativeWindow*> windows_;
   std::vector<XClientMessageEvent> pings_;  // answered at the end of the round
+  MessageBoxWindow* modal_ = nullptr;       // the box RunModal runs, if any
 };
 
 }  // namespace platform

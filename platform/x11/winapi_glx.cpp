@@ -270,6 +270,11 @@ void platform::AdoptCurrentContext(GLXContext context) {
   g_current = &g_adopted;
 }
 
+PROC wglGetProcAddress(const char* name) {
+  if (name == nullptr) return nullptr;
+  return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name));
+}
+
 BOOL SwapBuffers(HDC dc) {
   DeviceContext* d = LiveDC(dc);
   if (d == nullptr || g_current == nullptr || g_current->dc == nullptr ||

@@ -60,6 +60,7 @@ while read -r name moment; do
   fi
   note "server killed ($name, +$moment s): status $APP_STATUS after $APP_EXIT_MS ms: $(cat "$E2E_WORK/app.err")"
 done <<'MOMENTS'
+launch 0.02
 launch 0.05
 launch 0.3
 drawing 0
