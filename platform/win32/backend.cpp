@@ -13,8 +13,7 @@
 #include "platform/win32/window.h"
 
 static_assert(ssShift == win32::kShift && ssAlt == win32::kAlt && ssCtrl == win32::kCtrl &&
-                  ssLeft == win32::kLeft && ssRight == win32::kRight &&
-                  ssMiddle == win32::kMiddle,
+                  ssLeft == win32::kLeft && ssRight == win32::kRight && ssMiddle == win32::kMiddle,
               "shift states are passed through as they are");
 
 namespace platform {
@@ -172,7 +171,7 @@ void ProcessPendingMessages() {
 void RunMessageBox(TForm* owner, const std::string& title, const std::string& text) {
   // Every window peer of this backend is a Win32Window.
   auto* window = owner != nullptr ? static_cast<Win32Window*>(owner->Peer()) : nullptr;
-  win32::MessageBox(window != nullptr ? window->system() : nullptr, title, text);
+  win32::ShowMessageBox(window != nullptr ? window->system() : nullptr, title, text);
 }
 
 void TimerChanged(TTimer& timer) {

@@ -26,8 +26,8 @@ constexpr wchar_t kBarHostClass[] = L"VellumrigStatusBarHost";
 
 std::wstring Wide(const std::string& utf8) {
   if (utf8.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, 0);
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring out(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
   return out;
@@ -35,8 +35,8 @@ std::wstring Wide(const std::string& utf8) {
 
 std::string Narrow(const std::wstring& wide) {
   if (wide.empty()) return std::string();
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                    nullptr, 0, nullptr, nullptr);
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                    0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
                       nullptr, nullptr);
@@ -194,8 +194,8 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK BarControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
-                                UINT_PTR, DWORD_PTR data) {
+LRESULT CALLBACK BarControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                DWORD_PTR data) {
   auto* bar = reinterpret_cast<BarState*>(data);
   switch (message) {
     case WM_RBUTTONUP: {
@@ -275,8 +275,8 @@ Handle CreateMainWindow(const WindowStyle& style, WindowEvents* events) {
   auto* state = new FormState;
   state->events = events;
   state->hideCursor = style.hideCursor;
-  const DWORD windowStyle = (style.borderless ? WS_POPUP : WS_OVERLAPPEDWINDOW) |
-                            WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+  const DWORD windowStyle =
+      (style.borderless ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
   RECT frame{style.left, style.top, style.left + style.width, style.top + style.height};
   AdjustWindowRectEx(&frame, windowStyle, FALSE, 0);
   HWND window = CreateWindowExW(0, kFormClass, Wide(style.title).c_str(), windowStyle, frame.left,
@@ -286,8 +286,8 @@ Handle CreateMainWindow(const WindowStyle& style, WindowEvents* events) {
     delete state;
     return nullptr;
   }
-  const COLORREF rgb = RGB((style.background >> 16) & 0xFF, (style.background >> 8) & 0xFF,
-                           style.background & 0xFF);
+  const COLORREF rgb =
+      RGB((style.background >> 16) & 0xFF, (style.background >> 8) & 0xFF, style.background & 0xFF);
   state->background = CreateSolidBrush(rgb);
   SetClassLongPtrW(window, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(state->background));
   return window;
@@ -350,10 +350,10 @@ Handle CreateStatusBar(Handle owner, WindowEvents* events) {
     return nullptr;
   }
   SetWindowLongPtrW(host, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(bar));
-  bar->control = CreateWindowExW(0, STATUSCLASSNAMEW, L"",
-                                 WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN |
-                                     CCS_NODIVIDER,
-                                 0, 0, 1, 1, host, nullptr, GetModuleHandleW(nullptr), nullptr);
+  bar->control =
+      CreateWindowExW(0, STATUSCLASSNAMEW, L"",
+                      WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, 0,
+                      0, 1, 1, host, nullptr, GetModuleHandleW(nullptr), nullptr);
   SetWindowSubclass(bar->control, BarControlProc, 1, reinterpret_cast<DWORD_PTR>(bar));
   form->bar = host;
   return host;
@@ -383,7 +383,8 @@ void UpdateStatusBar(Handle barHandle, Handle owner, int height, bool visible,
     const std::wstring text = Wide(texts[i]);
     wchar_t current[512] = L"";
     const LRESULT length = SendMessageW(bar->control, SB_GETTEXTLENGTHW, i, 0);
-    if (LOWORD(length) < 512) SendMessageW(bar->control, SB_GETTEXTW, i, reinterpret_cast<LPARAM>(current));
+    if (LOWORD(length) < 512)
+      SendMessageW(bar->control, SB_GETTEXTW, i, reinterpret_cast<LPARAM>(current));
     if (text != current) {
       SendMessageW(bar->control, SB_SETTEXTW, i, reinterpret_cast<LPARAM>(text.c_str()));
     }
@@ -431,7 +432,7 @@ void StopTimer(std::uintptr_t id) {
   Timers().erase(it);
 }
 
-void MessageBox(Handle owner, const std::string& title, const std::string& text) {
+void ShowMessageBox(Handle owner, const std::string& title, const std::string& text) {
   MessageBoxW(static_cast<HWND>(owner), Wide(text).c_str(), Wide(title).c_str(), MB_OK);
 }
 
@@ -458,10 +459,13 @@ int ChooseFormat(Handle dcHandle, std::uint32_t flags, int colorBits, int depthB
     // Best: the driver's own (not the generic software one), true colour,
     // a 24-bit depth buffer, and nothing unasked for; the earliest on ties.
     long score = 0;
-    if (!(pfd.dwFlags & PFD_GENERIC_FORMAT) || (pfd.dwFlags & PFD_GENERIC_ACCELERATED)) score += 1000;
+    if (!(pfd.dwFlags & PFD_GENERIC_FORMAT) || (pfd.dwFlags & PFD_GENERIC_ACCELERATED))
+      score += 1000;
     if (pfd.cColorBits >= 24) score += 100;
-    if (pfd.cDepthBits == 24) score += 20;
-    else if (pfd.cDepthBits > 24) score += 10;
+    if (pfd.cDepthBits == 24)
+      score += 20;
+    else if (pfd.cDepthBits > 24)
+      score += 10;
     score -= pfd.cStencilBits + pfd.cAccumBits + pfd.cAuxBuffers;
     if (score > bestScore) {
       bestScore = score;

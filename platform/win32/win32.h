@@ -41,11 +41,11 @@ constexpr unsigned kRight = 1u << 4;
 constexpr unsigned kMiddle = 1u << 5;
 
 struct WindowStyle {
-  int left = 0, top = 0;            // restored position, screen pixels
-  int width = 0, height = 0;        // restored client size, pixels
-  bool borderless = false;          // a popup: no caption, no frame
-  bool hideCursor = false;          // no pointer over the client area
-  std::uint32_t background = 0;     // 0xRRGGBB
+  int left = 0, top = 0;         // restored position, screen pixels
+  int width = 0, height = 0;     // restored client size, pixels
+  bool borderless = false;       // a popup: no caption, no frame
+  bool hideCursor = false;       // no pointer over the client area
+  std::uint32_t background = 0;  // 0xRRGGBB
   std::string title;
 };
 
@@ -88,7 +88,7 @@ void StopTimer(std::uintptr_t id);
 
 // The modal message box of the system with an OK button; the owner takes
 // no input until it is dismissed, timers and paints go on.
-void MessageBox(Handle owner, const std::string& title, const std::string& text);
+void ShowMessageBox(Handle owner, const std::string& title, const std::string& text);
 
 // Device contexts, pixel formats and OpenGL contexts.
 Handle GetWindowDC(Handle window);

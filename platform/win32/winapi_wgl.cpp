@@ -92,8 +92,8 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
   Trace("ChoosePixelFormat");
   DeviceContext* d = LiveDC(dc);
   if (d == nullptr || request == nullptr) return 0;
-  const int format = win32::ChooseFormat(d->dc, request->flags, request->colorBits,
-                                         request->depthBits);
+  const int format =
+      win32::ChooseFormat(d->dc, request->flags, request->colorBits, request->depthBits);
   if (format == 0) {
     NoPicture("the system offers no OpenGL pixel format with double buffering and a depth buffer");
   }
@@ -166,3 +166,8 @@ BOOL InvalidateRect(HWND window, const RECT*, BOOL) {
 }
 
 DWORD GetTickCount() { return win32::TickCount(); }
+
+PROC wglGetProcAddress(const char* name) {
+  if (name == nullptr) return nullptr;
+  return reinterpret_cast<PROC>(win32::GlProcAddress(name));
+}

@@ -58,12 +58,16 @@ setup() {
   # processes Wine keeps running (its services and the desktop window) are
   # started here too, with their output in files.
   setsid wineserver -p </dev/null >"$state/wineserver.log" 2>&1 9>&- || true
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot -i </dev/null >"$state/wineboot.log" 2>&1 9>&- || {
-      cat "$state/wineboot.log" >&2
-      echo "wine.sh: wineboot failed" >&2
-      exit 1
-    }
+  # Wine's services start with the first Wine process and keep its output
+  # open: wineboot starts them here, so that they never hold a test's.
+  local fresh=""
+  [ -f "$WINEPREFIX/system.reg" ] || fresh=-i
+  wineboot $fresh </dev/null >"$state/wineboot.log" 2>&1 9>&- || {
+    cat "$state/wineboot.log" >&2
+    echo "wine.sh: wineboot failed" >&2
+    exit 1
+  }
+  if [ -n "$fresh" ]; then
     wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 9>&-
     wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$WINE_SCREEN" /f \
       >/dev/null 2>&1 9>&-
