@@ -339,16 +339,16 @@ struct Capabilities {
 // Entry points beyond OpenGL 1.1, which the GL library need not export (on
 // Windows it exports 1.1 only): looked up by name for each context, grouped
 // by the capability that needs them.
-#define VELLUMRIG_BUFFER_FUNCTIONS(F)                  \
-  F(PFNGLDRAWRANGEELEMENTSPROC, DrawRangeElements)     \
-  F(PFNGLCLIENTACTIVETEXTUREPROC, ClientActiveTexture) \
-  F(PFNGLGENBUFFERSPROC, GenBuffers)                   \
-  F(PFNGLDELETEBUFFERSPROC, DeleteBuffers)             \
-  F(PFNGLISBUFFERPROC, IsBuffer)                       \
-  F(PFNGLBINDBUFFERPROC, BindBuffer)                   \
-  F(PFNGLBUFFERDATAPROC, BufferData)                   \
-  F(PFNGLBUFFERSUBDATAPROC, BufferSubData)             \
-  F(PFNGLMAPBUFFERPROC, MapBuffer)                     \
+#define VELLUMRIG_BUFFER_FUNCTIONS(F)                     \
+  F(PFNGLDRAWRANGEELEMENTSPROC, DrawRangeElements)        \
+  F(PFNGLCLIENTACTIVETEXTUREARBPROC, ClientActiveTexture) \
+  F(PFNGLGENBUFFERSPROC, GenBuffers)                      \
+  F(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                \
+  F(PFNGLISBUFFERPROC, IsBuffer)                          \
+  F(PFNGLBINDBUFFERPROC, BindBuffer)                      \
+  F(PFNGLBUFFERDATAPROC, BufferData)                      \
+  F(PFNGLBUFFERSUBDATAPROC, BufferSubData)                \
+  F(PFNGLMAPBUFFERPROC, MapBuffer)                        \
   F(PFNGLUNMAPBUFFERPROC, UnmapBuffer)
 #define VELLUMRIG_SYNC_FUNCTIONS(F)  \
   F(PFNGLFENCESYNCPROC, FenceSync)   \
