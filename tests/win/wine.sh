@@ -48,6 +48,15 @@ start_xvfb() {
   echo "$number" >"$state/display"
 }
 
+# boot [-i]: wineboot, its output in a file.
+boot() {
+  wineboot "$@" </dev/null >"$state/wineboot.log" 2>&1 9>&- || {
+    cat "$state/wineboot.log" >&2
+    echo "wine.sh: wineboot failed" >&2
+    exit 1
+  }
+}
+
 setup() {
   mkdir -p "$state"
   rm -f "$state/ready"
@@ -58,16 +67,8 @@ setup() {
   # processes Wine keeps running (its services and the desktop window) are
   # started here too, with their output in files.
   setsid wineserver -p </dev/null >"$state/wineserver.log" 2>&1 9>&- || true
-  # Wine's services start with the first Wine process and keep its output
-  # open: wineboot starts them here, so that they never hold a test's.
-  local fresh=""
-  [ -f "$WINEPREFIX/system.reg" ] || fresh=-i
-  wineboot $fresh </dev/null >"$state/wineboot.log" 2>&1 9>&- || {
-    cat "$state/wineboot.log" >&2
-    echo "wine.sh: wineboot failed" >&2
-    exit 1
-  }
-  if [ -n "$fresh" ]; then
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    boot -i
     wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 9>&-
     wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$WINE_SCREEN" /f \
       >/dev/null 2>&1 9>&-
@@ -75,8 +76,34 @@ setup() {
       /v Debugger /d '' /f >/dev/null 2>&1 9>&-
     wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
       /v Auto /d 1 /f >/dev/null 2>&1 9>&-
+    # The new prefix's desktop was made before these settings, without the
+    # virtual desktop: start Wine again so that they hold.
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    setsid wineserver -p </dev/null >"$state/wineserver.log" 2>&1 9>&- || true
   fi
+  # Wine's services start with the first Wine process and keep its output
+  # open: wineboot starts them here, so that they never hold a test's.
+  boot
   setsid wine explorer "/desktop=Default,$WINE_SCREEN" </dev/null >"$state/desktop.log" 2>&1 9>&- &
+  # Wine closes the desktop when the last program on it ends; the build's
+  # holder (a program that only waits) keeps it for the next.
+  local holder="$state/../tests/win/desktop_holder.exe"
+  if [ -f "$holder" ]; then
+    setsid wine "$holder" </dev/null >"$state/holder.log" 2>&1 9>&- &
+  fi
+  # A program started before the desktop's window is mapped gets a bare
+  # top-level window of its own, unmanaged and at its restored size.
+  local tries=0
+  until xwininfo -name "Default - Wine desktop" 2>/dev/null | grep -q "Map State: IsViewable"; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 1500 ]; then
+      cat "$state/desktop.log" >&2
+      echo "wine.sh: Wine's desktop did not appear within 60 s" >&2
+      exit 1
+    fi
+    sleep 0.04
+  done
   touch "$state/ready"
 }
 
