@@ -103,11 +103,11 @@ struct Parser {
   }
 };
 
-long ToInteger(const DescriptionProperty& p, long low, long high) {
+long long ToInteger(const DescriptionProperty& p, long long low, long long high) {
   if (p.quoted || p.value.empty()) Fail(p.line, "'" + p.name + "' needs a whole number");
   errno = 0;
   char* end = nullptr;
-  const long v = std::strtol(p.value.c_str(), &end, 10);
+  const long long v = std::strtoll(p.value.c_str(), &end, 10);
   if (errno != 0 || *end != '\0' || v < low || v > high) {
     Fail(p.line, "'" + p.name + "' needs a whole number from " + std::to_string(low) + " to " +
                      std::to_string(high) + ", not '" + p.value + "'");

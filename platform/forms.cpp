@@ -1,48 +1,33 @@
+// The application object, forms, timers and status bars, the same on every
+// window system; backend.h names what a backend adds.
 #include "platform/forms.h"
 
-#include <X11/Xlib.h>
-#include <malloc.h>
-
-#include <cerrno>
-
+#include "platform/backend.h"
 #include "platform/form_description.h"
 #include "platform/sysutils.h"
-#include "platform/x11/connection.h"
-#include "platform/x11/message_box.h"
-#include "platform/x11/native_window.h"
 
 namespace {
 TApplication g_application;
-// Freed heap memory the process keeps rather than returning it to the
-// kernel, bytes.
-constexpr int kKeptFreeBytes = 64 << 20;
 }  // namespace
 
 TApplication* Application = &g_application;
 
-using platform::EventLoop;
-
 // --- TTimer -----------------------------------------------------------------
 
-TTimer::TTimer() {
-  EventLoop::Get().AddTimer(this);
-  Restart();
-}
+TTimer::TTimer() { platform::TimerChanged(*this); }
 
-TTimer::~TTimer() { EventLoop::Get().RemoveTimer(this); }
-
-void TTimer::Restart() { due_ = EventLoop::Now() + interval_; }
+TTimer::~TTimer() { platform::TimerGone(*this); }
 
 void TTimer::SetInterval(std::uint32_t ms) {
   if (ms == interval_) return;
   interval_ = ms;
-  Restart();
+  platform::TimerChanged(*this);
 }
 
 void TTimer::SetEnabled(bool on) {
   if (on == enabled_) return;
   enabled_ = on;
-  if (on) Restart();
+  platform::TimerChanged(*this);
 }
 
 // --- TStatusBar -------------------------------------------------------------
@@ -110,26 +95,26 @@ TForm::TForm() = default;
 TForm::~TForm() { DestroyHandle(); }
 
 HWND TForm::Handle() {
-  if (!native_) native_ = std::make_unique<platform::NativeWindow>(*this);
-  return native_.get();
+  if (!peer_) peer_ = platform::CreateWindowPeer(*this);
+  return peer_->Handle();
 }
 
 void TForm::SetCaption(const std::string& text) {
   if (text == caption_) return;
   caption_ = text;
-  if (native_) native_->UpdateCaption();
+  if (peer_) peer_->CaptionChanged();
 }
 
 void TForm::SetBounds(int left, int top) {
   left_ = left;
   top_ = top;
-  if (native_ && !native_->shown()) native_->ApplyGeometry();
+  if (peer_ && !peer_->Shown()) peer_->BoundsChanged();
 }
 
 void TForm::SetClientSize(int width, int height) {
   clientWidth_ = width;
   clientHeight_ = height;
-  if (native_ && !native_->shown()) native_->ApplyGeometry();
+  if (peer_ && !peer_->Shown()) peer_->BoundsChanged();
 }
 
 void TForm::SetClientSizeFromWindow(int width, int height) {
@@ -167,29 +152,22 @@ void TForm::DoDestroy() {
 
 void TForm::Show() {
   Handle();
-  native_->Show();
+  peer_->Show();
 }
 
-bool TForm::Showing() const { return native_ != nullptr && native_->mapped(); }
+bool TForm::Showing() const { return peer_ != nullptr && peer_->Showing(); }
 
 void TForm::DestroyHandle() {
-  if (!native_) return;
+  if (!peer_) return;
   if (TStatusBar* bar = FindStatusBar()) bar->SetPeer(nullptr);
-  native_.reset();
+  peer_.reset();
 }
 
 // --- TApplication -------------------------------------------------------------
 
 void TApplication::Initialize() {
   FormatSettings.DecimalSeparator = LocaleDecimalSeparator();
-  // A software OpenGL driver allocates and frees megabytes of vertex and
-  // scene memory every frame. By default the C library hands freed memory
-  // at the top of the heap back to the kernel at once, and every frame then
-  // pays for a thousand page faults getting it back, zeroed; the peak stays
-  // the same either way, so the freed memory is kept for reuse instead.
-  mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
-  platform::X();
-  EventLoop::Get().InstallSignalHandlers();
+  platform::ConnectBackend();
 }
 
 void TApplication::AdoptForm(TForm* form, const char* className) {
@@ -208,37 +186,25 @@ void TApplication::AdoptForm(TForm* form, const char* className) {
 void TApplication::Run() {
   if (mainForm_ == nullptr) return;
   mainForm_->Show();
-  EventLoop::Get().Run(*mainForm_);
+  platform::RunMessageLoop(*mainForm_);
   Shutdown();
 }
 
-void TApplication::ProcessMessages() { EventLoop::Get().ProcessMessages(); }
+void TApplication::ProcessMessages() { platform::ProcessPendingMessages(); }
 
 std::string TApplication::Title() const {
-  return title_.empty() ? std::string(program_invocation_short_name) : title_;
+  return title_.empty() ? platform::ProgramName() : title_;
 }
 
 void TApplication::Shutdown() {
   for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) (*it)->DoDestroy();
   forms_.clear();
   mainForm_ = nullptr;
-  platform::XDisconnect();
+  platform::DisconnectBackend();
 }
 
 // --- ShowMessage ----------------------------------------------------------------
 
 void ShowMessage(const std::string& text) {
-  platform::Connection& c = platform::X();
-  TForm* main = Application->MainForm();
-  const Window owner =
-      (main != nullptr && main->Native() != nullptr) ? main->Native()->xid() : c.root;
-  {
-    platform::MessageBoxWindow box(c.display, c.screen, owner, Application->Title(), text);
-    EventLoop::Get().RunModal(box, main);
-  }
-  if (main != nullptr && main->Native() != nullptr && main->Native()->mapped()) {
-    platform::TrapXErrors([&] { XSetInputFocus(c.display, owner, RevertToParent, CurrentTime); });
-  }
+  platform::RunMessageBox(Application->MainForm(), Application->Title(), text);
 }
-
-bool QuitPending() { return EventLoop::Get().QuitPending(); }

@@ -115,8 +115,7 @@ class TComponent : public TObject {
 };
 
 namespace platform {
-class EventLoop;
-class NativeWindow;
+class WindowPeer;
 class StatusBarPeer;
 }  // namespace platform
 
@@ -140,12 +139,8 @@ class TTimer : public TComponent {
   TNotifyEvent OnTimer;
 
  private:
-  friend class platform::EventLoop;
-  void Restart();
-
   std::uint32_t interval_ = 1000;  // ms
   bool enabled_ = true;
-  std::uint64_t due_ = 0;  // loop clock, ms
 };
 
 class TStatusBar;
@@ -282,7 +277,8 @@ class TForm : public TComponent {
   TComponent* AddComponent(std::unique_ptr<TComponent> component);
   TStatusBar* FindStatusBar() const;
 
-  platform::NativeWindow* Native() { return native_.get(); }
+  // The form's window in the window system, once Handle() has made it.
+  platform::WindowPeer* Peer() { return peer_.get(); }
 
   // Used by the platform layer.
   void DoCreate();
@@ -305,7 +301,7 @@ class TForm : public TComponent {
   bool created_ = false;
   bool destroyed_ = false;
   std::vector<std::unique_ptr<TComponent>> components_;
-  std::unique_ptr<platform::NativeWindow> native_;
+  std::unique_ptr<platform::WindowPeer> peer_;
 };
 
 class TApplication {

@@ -1,5 +1,7 @@
 # Turns the resource texts into C++ sources linked into the executable:
 #   -DFORM=<form description> -DFORM_CLASS=<class> -DMODULE=<module text> -DOUT=<file.cpp>
+#   [-DMODULE_SECTION=OFF]: leave the module description out (Windows builds
+#   carry it as a resource of the executable instead)
 file(READ "${FORM}" form_text)
 string(FIND "${form_text}" ")vellumrig_res\"" clash)
 if(NOT clash EQUAL -1)
@@ -21,6 +23,14 @@ while(i LESS hex_length)
   math(EXPR i "${i} + 2")
 endwhile()
 
+set(module_part "
+__attribute__((section(\"DESCRIPTION\"), used, retain))
+extern const char16_t kModuleDescription[] = {${units}};
+")
+if(DEFINED MODULE_SECTION AND NOT MODULE_SECTION)
+  set(module_part "")
+endif()
+
 file(WRITE "${OUT}.tmp" "// Generated from the files in resources/: do not edit.
 #include \"platform/form_description.h\"
 
@@ -33,8 +43,5 @@ struct Register {
 } registerForm;
 
 }  // namespace
-
-__attribute__((section(\"DESCRIPTION\"), used, retain))
-extern const char16_t kModuleDescription[] = {${units}};
-")
+${module_part}")
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)

@@ -1,9 +1,9 @@
 // Buffer objects (OpenGL 1.5), vertex programs (ARB_vertex_program) and
 // sync objects (OpenGL 3.2) are declared by GL's own extension header.
-#define GL_GLEXT_PROTOTYPES 1
 #include "scene/fast_lattice.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <array>
@@ -336,27 +336,61 @@ struct Capabilities {
   bool bufferObjects = false, vertexPrograms = false, syncs = false;
 };
 
-// ARB_vertex_program's entry points, which the GL library need not export:
-// looked up by name once the extension is known to be there.
-struct VertexProgramFunctions {
-  PFNGLGENPROGRAMSARBPROC gen = nullptr;
-  PFNGLDELETEPROGRAMSARBPROC del = nullptr;
-  PFNGLBINDPROGRAMARBPROC bind = nullptr;
-  PFNGLPROGRAMSTRINGARBPROC string = nullptr;
-  PFNGLGETPROGRAMIVARBPROC get = nullptr;
-  PFNGLISPROGRAMARBPROC is = nullptr;
+// Entry points beyond OpenGL 1.1, which the GL library need not export (on
+// Windows it exports 1.1 only): looked up by name for each context, grouped
+// by the capability that needs them.
+#define VELLUMRIG_BUFFER_FUNCTIONS(F)                     \
+  F(PFNGLDRAWRANGEELEMENTSPROC, DrawRangeElements)        \
+  F(PFNGLCLIENTACTIVETEXTUREARBPROC, ClientActiveTexture) \
+  F(PFNGLGENBUFFERSPROC, GenBuffers)                      \
+  F(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                \
+  F(PFNGLISBUFFERPROC, IsBuffer)                          \
+  F(PFNGLBINDBUFFERPROC, BindBuffer)                      \
+  F(PFNGLBUFFERDATAPROC, BufferData)                      \
+  F(PFNGLBUFFERSUBDATAPROC, BufferSubData)                \
+  F(PFNGLMAPBUFFERPROC, MapBuffer)                        \
+  F(PFNGLUNMAPBUFFERPROC, UnmapBuffer)
+#define VELLUMRIG_SYNC_FUNCTIONS(F)  \
+  F(PFNGLFENCESYNCPROC, FenceSync)   \
+  F(PFNGLDELETESYNCPROC, DeleteSync) \
+  F(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)
+#define VELLUMRIG_PROGRAM_FUNCTIONS(F)             \
+  F(PFNGLGENPROGRAMSARBPROC, GenProgramsARB)       \
+  F(PFNGLDELETEPROGRAMSARBPROC, DeleteProgramsARB) \
+  F(PFNGLBINDPROGRAMARBPROC, BindProgramARB)       \
+  F(PFNGLPROGRAMSTRINGARBPROC, ProgramStringARB)   \
+  F(PFNGLGETPROGRAMIVARBPROC, GetProgramivARB)     \
+  F(PFNGLISPROGRAMARBPROC, IsProgramARB)
 
-  bool Load() {
-    gen = reinterpret_cast<PFNGLGENPROGRAMSARBPROC>(wglGetProcAddress("glGenProgramsARB"));
-    del = reinterpret_cast<PFNGLDELETEPROGRAMSARBPROC>(wglGetProcAddress("glDeleteProgramsARB"));
-    bind = reinterpret_cast<PFNGLBINDPROGRAMARBPROC>(wglGetProcAddress("glBindProgramARB"));
-    string = reinterpret_cast<PFNGLPROGRAMSTRINGARBPROC>(wglGetProcAddress("glProgramStringARB"));
-    get = reinterpret_cast<PFNGLGETPROGRAMIVARBPROC>(wglGetProcAddress("glGetProgramivARB"));
-    is = reinterpret_cast<PFNGLISPROGRAMARBPROC>(wglGetProcAddress("glIsProgramARB"));
-    return gen && del && bind && string && get && is;
-  }
+struct GlFunctions {
+#define VELLUMRIG_DECLARE(type, name) type name = nullptr;
+  VELLUMRIG_BUFFER_FUNCTIONS(VELLUMRIG_DECLARE)
+  VELLUMRIG_SYNC_FUNCTIONS(VELLUMRIG_DECLARE)
+  VELLUMRIG_PROGRAM_FUNCTIONS(VELLUMRIG_DECLARE)
+#undef VELLUMRIG_DECLARE
 };
-VertexProgramFunctions arb;
+GlFunctions gl;
+
+// Loads one group; true when every function of it was found.
+#define VELLUMRIG_LOAD(type, name)                                 \
+  gl.name = reinterpret_cast<type>(wglGetProcAddress("gl" #name)); \
+  found = found && gl.name != nullptr;
+bool LoadBufferFunctions() {
+  bool found = true;
+  VELLUMRIG_BUFFER_FUNCTIONS(VELLUMRIG_LOAD)
+  return found;
+}
+bool LoadSyncFunctions() {
+  bool found = true;
+  VELLUMRIG_SYNC_FUNCTIONS(VELLUMRIG_LOAD)
+  return found;
+}
+bool LoadProgramFunctions() {
+  bool found = true;
+  VELLUMRIG_PROGRAM_FUNCTIONS(VELLUMRIG_LOAD)
+  return found;
+}
+#undef VELLUMRIG_LOAD
 
 bool HasExtension(const char* name) {
   const auto* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
@@ -382,9 +416,10 @@ const Capabilities& ContextCapabilities() {
       char* end = nullptr;
       const long major = std::strtol(version, &end, 10);
       const long minor = *end == '.' ? std::strtol(end + 1, nullptr, 10) : 0;
-      has.bufferObjects = major > 1 || (major == 1 && minor >= 5);
-      has.syncs = major > 3 || (major == 3 && minor >= 2) || HasExtension("GL_ARB_sync");
-      has.vertexPrograms = HasExtension("GL_ARB_vertex_program") && arb.Load();
+      has.bufferObjects = (major > 1 || (major == 1 && minor >= 5)) && LoadBufferFunctions();
+      has.syncs = (major > 3 || (major == 3 && minor >= 2) || HasExtension("GL_ARB_sync")) &&
+                  LoadSyncFunctions();
+      has.vertexPrograms = HasExtension("GL_ARB_vertex_program") && LoadProgramFunctions();
     }
   }
   return has;
@@ -445,7 +480,7 @@ std::array<double, 4> InverseColumn2(const GLfloat m[16]) {
 bool EnsureGlObjects(Lattice& l) {
   HGLRC context = wglGetCurrentContext();
   if (l.context == context && l.programRefused) return false;
-  if (l.context == context && glIsBuffer(l.positionBuffer) && arb.is(l.program)) {
+  if (l.context == context && gl.IsBuffer(l.positionBuffer) && gl.IsProgramARB(l.program)) {
     return true;
   }
   // Names from another (destroyed) context mean nothing in this one.
@@ -453,25 +488,25 @@ bool EnsureGlObjects(Lattice& l) {
   l.programRefused = false;
   l.built = false;
   l.frameValid = false;
-  glGenBuffers(1, &l.positionBuffer);
-  glGenBuffers(1, &l.frameBuffer);
-  glGenBuffers(1, &l.indexBuffer);
+  gl.GenBuffers(1, &l.positionBuffer);
+  gl.GenBuffers(1, &l.frameBuffer);
+  gl.GenBuffers(1, &l.indexBuffer);
   GLint previous = 0;
-  arb.get(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB, &previous);
-  arb.gen(1, &l.program);
-  arb.bind(GL_VERTEX_PROGRAM_ARB, l.program);
-  arb.string(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB,
-             static_cast<GLsizei>(std::strlen(kVertexProgram)), kVertexProgram);
+  gl.GetProgramivARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB, &previous);
+  gl.GenProgramsARB(1, &l.program);
+  gl.BindProgramARB(GL_VERTEX_PROGRAM_ARB, l.program);
+  gl.ProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB,
+                      static_cast<GLsizei>(std::strlen(kVertexProgram)), kVertexProgram);
   GLint errorAt = 0;
   glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errorAt);
-  arb.bind(GL_VERTEX_PROGRAM_ARB, static_cast<GLuint>(previous));
+  gl.BindProgramARB(GL_VERTEX_PROGRAM_ARB, static_cast<GLuint>(previous));
   if (errorAt != -1) {
     // Not asked again in this context: its frames are drawn as the
     // reference draws them.
-    glDeleteBuffers(1, &l.positionBuffer);
-    glDeleteBuffers(1, &l.frameBuffer);
-    glDeleteBuffers(1, &l.indexBuffer);
-    arb.del(1, &l.program);
+    gl.DeleteBuffers(1, &l.positionBuffer);
+    gl.DeleteBuffers(1, &l.frameBuffer);
+    gl.DeleteBuffers(1, &l.indexBuffer);
+    gl.DeleteProgramsARB(1, &l.program);
     l.program = 0;
     l.programRefused = true;
     return false;
@@ -494,12 +529,12 @@ void Build(Lattice& l, std::int32_t gridCount, float size) {
   // Positions are written straight into GL's store, or through a copy if GL
   // cannot map it.
   const std::size_t positionFloats = vertices * 3;
-  glBindBuffer(GL_ARRAY_BUFFER, l.positionBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positionFloats * sizeof(float)), nullptr,
-               GL_STATIC_DRAW);
+  gl.BindBuffer(GL_ARRAY_BUFFER, l.positionBuffer);
+  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positionFloats * sizeof(float)), nullptr,
+                GL_STATIC_DRAW);
   auto* position = positionFloats == 0
                        ? nullptr
-                       : static_cast<float*>(glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY));
+                       : static_cast<float*>(gl.MapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY));
   std::vector<float> unmapped;
   if (position == nullptr) {
     unmapped.resize(positionFloats);
@@ -529,18 +564,18 @@ void Build(Lattice& l, std::int32_t gridCount, float size) {
   // A store GL lost while mapped is rebuilt on the next frame.
   bool stored = true;
   if (!unmapped.empty()) {
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(positionFloats * sizeof(float)),
-                    unmapped.data());
+    gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(positionFloats * sizeof(float)),
+                     unmapped.data());
   } else if (positionFloats != 0) {
-    stored = glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+    stored = gl.UnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
   }
-  glBindBuffer(GL_ARRAY_BUFFER, l.frameBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices * kFrameFloats * sizeof(float)),
-               nullptr, GL_DYNAMIC_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, l.indexBuffer);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>(cubes * kIndicesPerCube * sizeof(GLuint)), nullptr,
-               GL_DYNAMIC_DRAW);
+  gl.BindBuffer(GL_ARRAY_BUFFER, l.frameBuffer);
+  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices * kFrameFloats * sizeof(float)),
+                nullptr, GL_DYNAMIC_DRAW);
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, l.indexBuffer);
+  gl.BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                static_cast<GLsizeiptr>(cubes * kIndicesPerCube * sizeof(GLuint)), nullptr,
+                GL_DYNAMIC_DRAW);
   l.cubes = cubes;
   l.gridCount = gridCount;
   l.sizeBits = Bits(size);
@@ -573,10 +608,10 @@ bool PrepareFrame(Lattice& l, const View& view) {
   const PolygonColours base[kPolygonsPerCube] = {BaseColours(0), BaseColours(1), BaseColours(2)};
   const double width = view.viewport[2], height = view.viewport[3];
 
-  glBindBuffer(GL_ARRAY_BUFFER, l.frameBuffer);
-  auto* frame = static_cast<float*>(glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY));
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, l.indexBuffer);
-  auto* index = static_cast<GLuint*>(glMapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_WRITE_ONLY));
+  gl.BindBuffer(GL_ARRAY_BUFFER, l.frameBuffer);
+  auto* frame = static_cast<float*>(gl.MapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY));
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, l.indexBuffer);
+  auto* index = static_cast<GLuint*>(gl.MapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_WRITE_ONLY));
   GLuint* const firstIndex = index;
   l.drawn.clear();
   l.cost.clear();
@@ -691,8 +726,8 @@ bool PrepareFrame(Lattice& l, const View& view) {
   // GL may lose a mapped store (and says so): then the frame is prepared
   // again next time.
   bool stored = frame != nullptr && index != nullptr;
-  if (index != nullptr) stored = glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER) == GL_TRUE && stored;
-  if (frame != nullptr) stored = glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE && stored;
+  if (index != nullptr) stored = gl.UnmapBuffer(GL_ELEMENT_ARRAY_BUFFER) == GL_TRUE && stored;
+  if (frame != nullptr) stored = gl.UnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE && stored;
   l.frameValid = stored;
   l.frameBuild = l.build;
   l.frameView = view;
@@ -720,7 +755,7 @@ class SliceQueue {
 
   void Push(double cost) {
     Slice s;
-    s.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    s.fence = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     // Starts the rasteriser on the slice while the next one is prepared.
     glFlush();
     s.cost = cost;
@@ -744,7 +779,7 @@ class SliceQueue {
   }
 
   void Clear() {
-    for (Slice& s : queued_) glDeleteSync(s.fence);
+    for (Slice& s : queued_) gl.DeleteSync(s.fence);
     queued_.clear();
   }
 
@@ -752,7 +787,7 @@ class SliceQueue {
   bool Finished(Slice& s, GLuint64 timeoutNs) {
     const GLenum status = s.fence == nullptr
                               ? GL_ALREADY_SIGNALED
-                              : glClientWaitSync(s.fence, GL_SYNC_FLUSH_COMMANDS_BIT, timeoutNs);
+                              : gl.ClientWaitSync(s.fence, GL_SYNC_FLUSH_COMMANDS_BIT, timeoutNs);
     if (status == GL_TIMEOUT_EXPIRED) return false;
     // The slice took at most the time since it was queued, including any
     // wait behind the one before and the delay in noticing: the rate is
@@ -760,7 +795,7 @@ class SliceQueue {
     const double ms = std::max(Milliseconds(Clock::now() - s.issued), 0.05);
     const double rate = s.cost / ms;
     sliceRate = rate < sliceRate ? rate : std::min(rate, sliceRate * 4);
-    glDeleteSync(s.fence);
+    gl.DeleteSync(s.fence);
     queued_.pop_front();
     return true;
   }
@@ -817,13 +852,13 @@ bool DrawLatticeFast(std::int32_t gridCount, float size) {
   GLint arrayBuffer = 0, elementBuffer = 0, program = 0, clientTexture = 0;
   glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
   glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
-  arb.get(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB, &program);
+  gl.GetProgramivARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB, &program);
   glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &clientTexture);
   auto restore = [&] {
-    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer));
-    arb.bind(GL_VERTEX_PROGRAM_ARB, static_cast<GLuint>(program));
-    glClientActiveTexture(static_cast<GLenum>(clientTexture));
+    gl.BindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer));
+    gl.BindProgramARB(GL_VERTEX_PROGRAM_ARB, static_cast<GLuint>(program));
+    gl.ClientActiveTexture(static_cast<GLenum>(clientTexture));
   };
   Lattice& l = lattice;
   if (!EnsureGlObjects(l)) {
@@ -860,19 +895,19 @@ bool DrawLatticeFast(std::int32_t gridCount, float size) {
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_INDEX_ARRAY);
   glDisableClientState(GL_EDGE_FLAG_ARRAY);
-  glClientActiveTexture(GL_TEXTURE0);
+  gl.ClientActiveTexture(GL_TEXTURE0);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  glBindBuffer(GL_ARRAY_BUFFER, l.positionBuffer);
+  gl.BindBuffer(GL_ARRAY_BUFFER, l.positionBuffer);
   glVertexPointer(3, GL_FLOAT, 0, nullptr);
-  glBindBuffer(GL_ARRAY_BUFFER, l.frameBuffer);
+  gl.BindBuffer(GL_ARRAY_BUFFER, l.frameBuffer);
   constexpr GLsizei kStride = kFrameFloats * sizeof(float);
   glTexCoordPointer(4, GL_FLOAT, kStride, nullptr);
   // With a buffer bound, GL takes a byte offset as a pointer.
   glColorPointer(
       3, GL_FLOAT, kStride,
       reinterpret_cast<const GLvoid*>(4 * sizeof(float)));  // NOLINT(performance-no-int-to-ptr)
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, l.indexBuffer);
-  arb.bind(GL_VERTEX_PROGRAM_ARB, l.program);
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, l.indexBuffer);
+  gl.BindProgramARB(GL_VERTEX_PROGRAM_ARB, l.program);
   glEnable(GL_VERTEX_PROGRAM_ARB);
 
   // Slices of the drawn cubes, each costing about what GL gets through in
@@ -915,12 +950,12 @@ bool DrawLatticeFast(std::int32_t gridCount, float size) {
       }
       const std::size_t lowCube = l.drawn[first];
       const std::size_t highCube = l.drawn[end - 1];
-      glDrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(lowCube * kCornersPerCube),
-                          static_cast<GLuint>((highCube + 1) * kCornersPerCube - 1),
-                          static_cast<GLsizei>(indexStart(end) - indexStart(first)),
-                          GL_UNSIGNED_INT,
-                          reinterpret_cast<const GLvoid*>(  // NOLINT(performance-no-int-to-ptr)
-                              indexStart(first) * sizeof(GLuint)));
+      gl.DrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(lowCube * kCornersPerCube),
+                           static_cast<GLuint>((highCube + 1) * kCornersPerCube - 1),
+                           static_cast<GLsizei>(indexStart(end) - indexStart(first)),
+                           GL_UNSIGNED_INT,
+                           reinterpret_cast<const GLvoid*>(  // NOLINT(performance-no-int-to-ptr)
+                               indexStart(first) * sizeof(GLuint)));
       ++lastFrame.slices;
       if (cap != 0) queue.Push(cost);
       first = end;

@@ -34,13 +34,15 @@ Mat4 Translate(double x, double y, double z) {
   return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
 }
 
+constexpr double kPi = 3.14159265358979323846;
+
 Mat4 RotateY(double degrees) {
-  const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
+  const double a = degrees * kPi / 180, c = std::cos(a), s = std::sin(a);
   return {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1};
 }
 
 Mat4 RotateX(double degrees) {
-  const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
+  const double a = degrees * kPi / 180, c = std::cos(a), s = std::sin(a);
   return {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1};
 }
 

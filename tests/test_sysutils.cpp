@@ -125,6 +125,10 @@ TEST(IntToStrTest, FormatsPlainDecimal) {
   EXPECT_EQ(IntToStr(std::numeric_limits<std::int64_t>::max()), "9223372036854775807");
 }
 
+// The locale's separator comes from the C library's locales here; the
+// Windows backend asks the system and is tested under Wine on its own.
+#ifndef _WIN32
+
 // Sets (or, given nullptr, unsets) an environment variable for the lifetime
 // of the object.
 class ScopedEnv {
@@ -197,5 +201,7 @@ TEST(LocaleDecimalSeparatorTest, FollowsLcAllThenLcNumericThenLang) {
     EXPECT_EQ(LocaleDecimalSeparator(), ',') << "LANG applies when nothing else is set";
   }
 }
+
+#endif  // _WIN32
 
 }  // namespace

@@ -16,7 +16,8 @@ run apt-get install -y --no-install-recommends \
   dpkg-dev file gzip groff-base desktop-file-utils \
   clang-format \
   xscreensaver mate-screensaver libxml2-utils \
-  xserver-xephyr dbus-x11 xfwm4 xfce4-panel icewm i3-wm fluxbox
+  xserver-xephyr dbus-x11 xfwm4 xfce4-panel icewm i3-wm fluxbox \
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine
 # A comma-decimal locale, for the number formatting tests.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   run sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen

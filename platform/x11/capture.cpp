@@ -21,7 +21,7 @@ std::uint8_t Channel(unsigned long pixel, unsigned long mask) {
 
 bool CaptureWindow(HWND window, int& width, int& height, std::vector<std::uint8_t>& rgb) {
   NativeWindow* w = NativeWindow::FromHandle(window);
-  if (w == nullptr || !w->mapped()) return false;
+  if (w == nullptr || !w->Showing()) return false;
   ::Display* d = X().display;
   XWindowAttributes attrs;
   if (!XGetWindowAttributes(d, w->xid(), &attrs)) return false;

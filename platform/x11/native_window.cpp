@@ -128,7 +128,7 @@ bool NativeWindow::Recreate(Visual* visual, int depth) {
 void NativeWindow::ApplyProperties() {
   Connection& c = X();
   ::Display* d = c.display;
-  UpdateCaption();
+  CaptionChanged();
 
   XClassHint classHint;
   char name[] = "vellumrig";
@@ -175,12 +175,12 @@ void NativeWindow::ApplyProperties() {
   }
 }
 
-void NativeWindow::UpdateCaption() {
+void NativeWindow::CaptionChanged() {
   if (window_ == None) return;
   SetWindowTitle(window_, form_.Caption());
 }
 
-void NativeWindow::ApplyGeometry() {
+void NativeWindow::BoundsChanged() {
   XMoveResizeWindow(X().display, window_, form_.Left(), form_.Top(),
                     static_cast<unsigned>(form_.ClientWidth()),
                     static_cast<unsigned>(form_.ClientHeight()));
@@ -503,9 +503,20 @@ std::uint64_t EventLoop::Now() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void EventLoop::AddTimer(TTimer* timer) { timers_.push_back(timer); }
+void EventLoop::RestartTimer(TTimer* timer) {
+  const std::uint64_t due = Now() + timer->Interval();
+  for (Armed& a : timers_) {
+    if (a.timer == timer) {
+      a.due = due;
+      return;
+    }
+  }
+  timers_.push_back({timer, due});
+}
 void EventLoop::RemoveTimer(TTimer* timer) {
-  timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end());
+  timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                               [timer](const Armed& a) { return a.timer == timer; }),
+                timers_.end());
 }
 void EventLoop::AddWindow(NativeWindow* window) { windows_.push_back(window); }
 void EventLoop::RemoveWindow(NativeWindow* window) {
@@ -596,19 +607,21 @@ void EventLoop::AnswerPings() {
 bool EventLoop::RunDueTimers() {
   // Earliest due first; each timer ticks at most once a round, and a late
   // tick is not made up: the next one falls an interval after this one.
-  std::vector<TTimer*> due;
   const std::uint64_t now = Now();
-  for (TTimer* t : timers_) {
-    if (t->Enabled() && t->Interval() > 0 && t->due_ <= now) due.push_back(t);
+  std::vector<Armed> due;
+  for (const Armed& a : timers_) {
+    if (a.timer->Enabled() && a.timer->Interval() > 0 && a.due <= now) due.push_back(a);
   }
-  std::sort(due.begin(), due.end(),
-            [](const TTimer* a, const TTimer* b) { return a->due_ < b->due_; });
+  std::sort(due.begin(), due.end(), [](const Armed& x, const Armed& y) { return x.due < y.due; });
   bool ticked = false;
-  for (TTimer* t : due) {
+  for (const Armed& d : due) {
     // An earlier handler may have stopped, restarted or destroyed it.
-    if (std::find(timers_.begin(), timers_.end(), t) == timers_.end()) continue;
-    if (!t->Enabled() || t->Interval() == 0 || t->due_ > now) continue;
-    t->due_ = Now() + t->Interval();
+    const auto it = std::find_if(timers_.begin(), timers_.end(),
+                                 [&d](const Armed& a) { return a.timer == d.timer; });
+    if (it == timers_.end() || it->due > now) continue;
+    TTimer* t = it->timer;
+    if (!t->Enabled() || t->Interval() == 0) continue;
+    it->due = Now() + t->Interval();
     if (t->OnTimer) t->OnTimer(t);
     ticked = true;
   }
@@ -618,9 +631,9 @@ bool EventLoop::RunDueTimers() {
 int EventLoop::MillisecondsToNextTimer() const {
   const std::uint64_t now = Now();
   int timeout = -1;
-  for (const TTimer* t : timers_) {
-    if (!t->Enabled() || t->Interval() == 0) continue;
-    const std::uint64_t wait = t->due_ > now ? std::min<std::uint64_t>(t->due_ - now, 60000) : 0;
+  for (const Armed& a : timers_) {
+    if (!a.timer->Enabled() || a.timer->Interval() == 0) continue;
+    const std::uint64_t wait = a.due > now ? std::min<std::uint64_t>(a.due - now, 60000) : 0;
     if (timeout < 0 || static_cast<int>(wait) < timeout) timeout = static_cast<int>(wait);
   }
   return timeout;
@@ -744,8 +757,10 @@ bool EventLoop::QuitPending() {
   // The embedded saver has no main form; its host's stop counts as a close.
   if (SaverStopPending()) return true;
   // No window, no connection to look at.
-  if (main == nullptr || main->Native() == nullptr) return false;
-  return CloseRequestQueued(*main->Native());
+  // Every window peer of this backend is a NativeWindow.
+  auto* window = main != nullptr ? static_cast<NativeWindow*>(main->Peer()) : nullptr;
+  if (window == nullptr) return false;
+  return CloseRequestQueued(*window);
 }
 
 void EventLoop::Run(TForm& main) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/forms.h"
 #include "platform/input.h"
 #include "platform/screen_layout.h"
@@ -18,13 +19,7 @@ namespace platform {
 
 class StatusBarView;
 
-class StatusBarPeer {
- public:
-  virtual ~StatusBarPeer() = default;
-  virtual void StatusBarChanged() = 0;
-};
-
-class NativeWindow : public NativeWindowHandle, public StatusBarPeer {
+class NativeWindow : public NativeWindowHandle, public WindowPeer {
  public:
   explicit NativeWindow(TForm& form);
   ~NativeWindow() override;
@@ -39,12 +34,13 @@ class NativeWindow : public NativeWindowHandle, public StatusBarPeer {
   // Recreates the X window with another visual; only before it is shown.
   bool Recreate(Visual* visual, int depth);
 
+  HWND Handle() override { return this; }
+  void CaptionChanged() override;
   // Moves and sizes the X window to the form's restored geometry.
-  void ApplyGeometry();
-  void Show();
-  bool mapped() const { return mapped_; }
-  bool shown() const { return shown_; }
-  void UpdateCaption();
+  void BoundsChanged() override;
+  void Show() override;
+  bool Shown() const override { return shown_; }
+  bool Showing() const override { return mapped_; }
   void Invalidate() { needsPaint_ = true; }
   bool NeedsPaint() const { return needsPaint_ && mapped_; }
   void Paint();
@@ -95,7 +91,8 @@ class EventLoop {
  public:
   static EventLoop& Get();
 
-  void AddTimer(TTimer* timer);
+  // A timer starts a fresh interval now (made, restarted or switched).
+  void RestartTimer(TTimer* timer);
   void RemoveTimer(TTimer* timer);
   void AddWindow(NativeWindow* window);
   void RemoveWindow(NativeWindow* window);
@@ -129,7 +126,11 @@ class EventLoop {
   bool SignalPending() const;
   bool CloseRequestQueued(const NativeWindow& main) const;
 
-  std::vector<TTimer*> timers_;
+  struct Armed {
+    TTimer* timer;
+    std::uint64_t due;  // loop clock, ms
+  };
+  std::vector<Armed> timers_;
   std::vector<NativeWindow*> windows_;
   std::vector<XClientMessageEvent> pings_;  // answered at the end of the round
   MessageBoxWindow* modal_ = nullptr;       // the box RunModal runs, if any

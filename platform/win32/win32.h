@@ -1,0 +1,119 @@
+// The Windows calls the Win32 backend makes, in neutral types.
+//
+// The platform's own API (winapi.h, forms.h) uses names that <windows.h>
+// also defines (HWND, HDC, GetDC...), so no file sees both: the files that
+// implement the platform's API include this header, and win32.cpp, the one
+// file that includes <windows.h>, implements it. Handles are passed as
+// opaque pointers, text as UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace win32 {
+
+using Handle = void*;  // an HWND, HDC or HGLRC, as the function says
+
+// What the main window's procedure reports, in the order Windows sends it.
+class WindowEvents {
+ public:
+  virtual ~WindowEvents() = default;
+  virtual void Resized(int width, int height) = 0;  // client pixels
+  virtual void Paint() = 0;
+  // `key` is the virtual-key code; `shift` the modifier and button bits of
+  // ShiftBits below.
+  virtual void KeyDown(unsigned key, unsigned shift) = 0;
+  // `button` 0 left, 1 right, 2 middle; client pixels.
+  virtual void Button(int button, bool down, unsigned shift, int x, int y) = 0;
+  virtual void Moved(unsigned shift, int x, int y) = 0;
+  // `delta` in wheel units (120 a notch), positive away from the user.
+  virtual void Wheel(int delta, unsigned shift, int x, int y) = 0;
+  virtual void CloseRequested() = 0;
+};
+
+// Bits of the `shift` values above.
+constexpr unsigned kShift = 1u << 0;
+constexpr unsigned kAlt = 1u << 1;
+constexpr unsigned kCtrl = 1u << 2;
+constexpr unsigned kLeft = 1u << 3;
+constexpr unsigned kRight = 1u << 4;
+constexpr unsigned kMiddle = 1u << 5;
+
+struct WindowStyle {
+  int left = 0, top = 0;         // restored position, screen pixels
+  int width = 0, height = 0;     // restored client size, pixels
+  bool borderless = false;       // a popup: no caption, no frame
+  bool hideCursor = false;       // no pointer over the client area
+  std::uint32_t background = 0;  // 0xRRGGBB
+  std::string title;
+};
+
+// Creates the (hidden) main window; `events` hears its messages until
+// DestroyMainWindow. Null when Windows refuses.
+Handle CreateMainWindow(const WindowStyle& style, WindowEvents* events);
+void DestroyMainWindow(Handle window);
+void SetTitle(Handle window, const std::string& title);
+// Moves and sizes a window that is not shown yet to its restored geometry.
+void SetRestoredBounds(Handle window, int left, int top, int width, int height);
+// Shows the window maximised over its whole monitor (its taskbar too) or at
+// its restored geometry, and gives it the focus.
+void Show(Handle window, bool maximised);
+bool Visible(Handle window);
+void ClientSize(Handle window, int& width, int& height);
+
+// The status bar: a comctl32 status control in a borderless popup owned by
+// the main window, kept over the bottom of its client area (a child control
+// over an OpenGL window is not drawn on every system). Right-button releases
+// on it reach `events`, translated to the main window's client coordinates,
+// so that a drag never outlives its button.
+Handle CreateStatusBar(Handle owner, WindowEvents* events);
+void DestroyStatusBar(Handle bar);
+// Right edges of the panels, -1 for one that runs to the end; texts per panel.
+void UpdateStatusBar(Handle bar, Handle owner, int height, bool visible,
+                     const std::vector<int>& rightEdges, const std::vector<std::string>& texts);
+
+// The message loop. Dispatches one message, waiting for one when `wait`;
+// false when there was none to take.
+bool DispatchOne(bool wait);
+// Whether a close of `window` waits in the queue: WM_CLOSE, or Esc as the
+// next key for it. Looks without taking anything.
+bool ClosePending(Handle window);
+
+// Thread timers: `tick(id)` runs from the message loop (and from modal
+// loops such as a message box's) every `ms` milliseconds.
+using TimerTick = void (*)(std::uintptr_t id);
+std::uintptr_t StartTimer(std::uintptr_t id, unsigned ms, TimerTick tick);
+void StopTimer(std::uintptr_t id);
+
+// The modal message box of the system with an OK button; the owner takes
+// no input until it is dismissed, timers and paints go on.
+void ShowMessageBox(Handle owner, const std::string& title, const std::string& text);
+
+// Device contexts, pixel formats and OpenGL contexts.
+Handle GetWindowDC(Handle window);
+bool ReleaseWindowDC(Handle window, Handle dc);
+// The format that best gives a window an OpenGL double-buffered RGBA buffer
+// with a depth buffer (`flags` of the request must all be offered); 0 when
+// there is none.
+int ChooseFormat(Handle dc, std::uint32_t flags, int colorBits, int depthBits);
+// `descriptor` is a 40-byte PIXELFORMATDESCRIPTOR.
+bool SetFormat(Handle dc, int format, const void* descriptor);
+bool SwapBuffers(Handle dc);
+Handle CreateGlContext(Handle dc);
+bool MakeGlCurrent(Handle dc, Handle context);
+bool DeleteGlContext(Handle context);
+void* GlProcAddress(const char* name);
+void Invalidate(Handle window);
+std::uint32_t TickCount();
+
+// The window's client area as the screen shows it, 8-bit RGB rows top down.
+bool CaptureClient(Handle window, int& width, int& height, std::vector<std::uint8_t>& rgb);
+
+// The user's decimal separator, or '.' when it is not one character.
+char DecimalSeparator();
+std::string ProgramName();
+// One line on stderr.
+void WriteError(const std::string& line);
+
+}  // namespace win32
