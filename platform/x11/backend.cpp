@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/backend.h"
+#include "platform/posix/standard_fds.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/message_box.h"
 #include "platform/x11/native_window.h"
@@ -20,6 +21,9 @@ constexpr int kKeptFreeBytes = 64 << 20;
 }  // namespace
 
 void ConnectBackend() {
+  // Done before main already; called here too so that every program with a
+  // window links it in.
+  EnsureStandardFds();
   // A software OpenGL driver allocates and frees megabytes of vertex and
   // scene memory every frame. By default the C library hands freed memory
   // at the top of the heap back to the kernel at once, and every frame then

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/posix/standard_fds.h"
 #include "platform/x11/adopted_context.h"
 #include "platform/x11/connection.h"
 
@@ -286,6 +287,8 @@ void Handle(const XEvent& event, Pending& pending) {
 }  // namespace
 
 void OpenSaverWindow(const SaverTarget& target) {
+  // Done before main already; called here too so that the saver links it in.
+  EnsureStandardFds();
   CatchStopSignals();
   Connection& c = X();
   int eventBase = 0;

@@ -22,6 +22,53 @@ for signal in TERM INT HUP; do
   [ ! -s "$E2E_WORK/app.err" ] || fail "SIG$signal: stderr: $(cat "$E2E_WORK/app.err")"
   note "SIG$signal: status 0 after $APP_EXIT_MS ms"
 done
+
+# --- started with the standard descriptors closed ----------------------------------
+# Every program opens /dev/null onto those of descriptors 0-2 it was started
+# without, before its X connection or its signal pipe could be given them.
+# start_closed 2|all COMMAND...: runs it with stderr, or all three, closed.
+start_closed() {
+  local which=$1
+  shift
+  : >"$E2E_WORK/app.err"  # nothing can be read from the program's stderr now
+  case $which in
+    2) "$@" 2>&- & ;;
+    all) "$@" <&- >&- 2>&- & ;;
+  esac
+  APP_PID=$!
+  E2E_PIDS+=("$APP_PID")
+}
+standard_fds() {
+  local fd
+  for fd in 0 1 2; do echo "$fd:$(readlink "/proc/$APP_PID/fd/$fd" || echo closed)"; done | tr '\n' ' '
+}
+gone() { ! kill -0 "$APP_PID" 2>/dev/null; }
+window_or_gone() { app_window || gone; }
+# The saver follows the root window's structure once it has attached to it.
+root_followed() {
+  xwininfo -root -events 2>/dev/null | sed -n '/Someone wants/,/Do not propagate/p' | grep -q StructureNotify
+}
+saver_or_gone() { root_followed || gone; }
+while read -r name ready stop want command; do
+  read -r -a argv <<<"$command"
+  start_closed all "${!name}" "${argv[@]}"
+  wait_until 60 "$ready" || fail "$name with 0-2 closed: not running after 60 s"
+  ! gone || fail "$name with 0-2 closed: it ended by itself"
+  fds=$(standard_fds)
+  [ "$fds" = "0:/dev/null 1:/dev/null 2:/dev/null " ] || fail "$name with 0-2 closed: $fds"
+  case $stop in
+    Escape) xdotool key Escape ;;
+    *) kill -s "$stop" "$APP_PID" ;;
+  esac
+  wait_app 60
+  [ "$APP_STATUS" = "$want" ] || fail "$name with 0-2 closed, $stop: status $APP_STATUS, expected $want"
+  note "$name with 0-2 closed: $fds; $stop: status $APP_STATUS"
+done <<'PROGRAMS'
+PROGRAM window_or_gone Escape 0
+SANITIZED_PROGRAM window_or_gone Escape 0
+RENDER window_or_gone TERM 0 --run 600
+SAVER saver_or_gone TERM 0 --root
+PROGRAMS
 stop_x
 
 # --- the X server going away -----------------------------------------------------
@@ -97,4 +144,32 @@ xdotool key Escape
 wait_app 30
 [ "$APP_STATUS" = 0 ] || fail "without GLX: Esc gave status $APP_STATUS"
 note "without GLX: title, status bar and help box work; Esc: status 0"
+
+# --- without GLX, started with stderr or all three standard descriptors closed ---------
+# The "no picture" line then goes to /dev/null: neither into the X connection,
+# where the program would wait for ever for a reply, nor into the signal
+# pipe, whose reading end would take it for a close request.
+while read -r closed stop; do
+  start_closed "$closed" "$PROGRAM"
+  wait_until 60 window_or_gone || fail "without GLX, $closed closed: no window after 60 s (hung?)"
+  ! gone || fail "without GLX, $closed closed: it ended by itself"
+  expect_title "depthOn = false | size = 0.03125 | vNear = 2.75"
+  xdotool key 1
+  expect_title "depthOn = true | size = 0.03125 | vNear = 2.75"
+  ! gone || fail "without GLX, $closed closed: it ended by itself"
+  fds=$(standard_fds)
+  [[ "$fds" == *"2:/dev/null "* ]] || fail "without GLX, $closed closed: $fds"
+  case $stop in
+    Escape) xdotool key Escape ;;
+    *) kill -s "$stop" "$APP_PID" ;;
+  esac
+  wait_app 30
+  [ "$APP_STATUS" = 0 ] || fail "without GLX, $closed closed, $stop: status $APP_STATUS"
+  note "without GLX, $closed closed: $fds; keys work; $stop: status 0"
+done <<'CASES'
+2 Escape
+2 TERM
+all Escape
+all TERM
+CASES
 echo "PASS faults.sh"
