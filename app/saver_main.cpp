@@ -1,7 +1,8 @@
 // The lattice as an embedded screen saver: drawn into the window a
 // screen-saver host hands over (or the root window, or a window of its own),
 // turning one degree about each axis every 12 ms, until a termination signal
-// comes or the window is destroyed. It takes no input.
+// comes (it then ends by that signal) or the window is destroyed (status 0).
+// It takes no input.
 #include <cstdio>
 #include <cstdlib>
 
@@ -66,5 +67,7 @@ int main(int argc, char** argv) {
   platform::OpenSaverWindow(options.target);
   Run();
   platform::CloseSaverWindow();
+  // Stopped by a signal, the saver ends by it once everything is closed.
+  platform::RaiseStopSignal();
   return 0;
 }

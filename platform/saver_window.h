@@ -31,7 +31,8 @@ enum class SaverEvent {
 
 // Connects to the display, attaches to the target and makes current an
 // OpenGL context made on the window's own visual. Also catches SIGTERM,
-// SIGHUP and SIGINT, which from then on make the saver stop. A missing
+// SIGHUP and SIGINT, which from then on make the saver stop (see
+// RaiseStopSignal). A missing
 // display, window or OpenGL configuration ends the program with one line on
 // stderr and status 1.
 void OpenSaverWindow(const SaverTarget& target);
@@ -55,5 +56,11 @@ bool SaverStopPending();
 // Releases the context, closes the saver's own window if it has one, and
 // disconnects from the display.
 void CloseSaverWindow();
+
+// When a termination signal stopped the saver, ends the process by that same
+// signal, with its default action: a host tells a saver it stopped from one
+// that failed by how the process ended (a saver ending with a status after
+// SIGTERM is "abnormal" to XScreenSaver). Returns when no signal came.
+void RaiseStopSignal();
 
 }  // namespace platform

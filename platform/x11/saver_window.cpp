@@ -48,13 +48,14 @@ struct Saver {
 };
 Saver g_saver;
 
-volatile sig_atomic_t g_stopSignal = 0;
+volatile sig_atomic_t g_stopSignal = 0;  // the first termination signal, 0 while none came
 volatile sig_atomic_t g_windowGone = 0;
+bool g_closeRequested = false;  // the window manager closed the saver's own window
 int g_wakePipe[2] = {-1, -1};
 XErrorHandler g_previousErrorHandler = nullptr;
 
-void OnStopSignal(int) {
-  g_stopSignal = 1;
+void OnStopSignal(int number) {
+  if (g_stopSignal == 0) g_stopSignal = number;
   const int saved = errno;
   const char byte = 1;
   // A full pipe already holds a wake-up.
@@ -249,7 +250,7 @@ std::uint64_t NowMs() {
          static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
 }
 
-bool Stopping() { return g_stopSignal != 0 || g_windowGone != 0; }
+bool Stopping() { return g_stopSignal != 0 || g_windowGone != 0 || g_closeRequested; }
 
 struct Pending {
   bool resized = false;
@@ -276,7 +277,7 @@ void Handle(const XEvent& event, Pending& pending) {
     case ClientMessage:
       if (g_saver.ownWindow && event.xclient.message_type == X().wmProtocols &&
           static_cast<Atom>(event.xclient.data.l[0]) == X().wmDeleteWindow) {
-        g_stopSignal = 1;
+        g_closeRequested = true;
       }
       break;
     default:
@@ -376,6 +377,21 @@ void CloseSaverWindow() {
   }
   g_saver = Saver{};
   XDisconnect();
+}
+
+void RaiseStopSignal() {
+  const int number = g_stopSignal;
+  if (number == 0) return;
+  std::fflush(nullptr);
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(number);
 }
 
 }  // namespace platform

@@ -67,7 +67,7 @@ done <<'PROGRAMS'
 PROGRAM window_or_gone Escape 0
 SANITIZED_PROGRAM window_or_gone Escape 0
 RENDER window_or_gone TERM 0 --run 600
-SAVER saver_or_gone TERM 0 --root
+SAVER saver_or_gone TERM 143 --root
 PROGRAMS
 stop_x
 

@@ -2,7 +2,8 @@
 # The embedded saver on a private Xvfb: its command line, a preview window
 # made by the test (drawn inside only, followed through a resize, never
 # mapped or changed by the saver), the root window and its own window, and
-# how it stops: signals, the window destroyed, SIGSTOP/SIGCONT, the X server
+# how it stops: a termination signal (it ends by that signal, as hosts
+# expect), the window destroyed (status 0), SIGSTOP/SIGCONT, the X server
 # lost.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -82,7 +83,7 @@ wait_until 60 shows_lattice "$geometry" || fail "the lattice does not fill the s
 note "resized to 900x700 and 300x200: the lattice fills it each time"
 kill -TERM "$APP_PID"
 wait_app 20
-[ "$APP_STATUS" = 0 ] || fail "SIGTERM on the preview: status $APP_STATUS"
+[ "$APP_STATUS" = 143 ] || fail "SIGTERM on the preview: status $APP_STATUS"
 stop_host
 
 # --- XSCREENSAVER_WINDOW wins over --root -------------------------------------
@@ -103,7 +104,7 @@ start_saver --root
 wait_until 60 shows_lattice "${SCREEN_W}x${SCREEN_H}+0+0" || fail "--root: no lattice over the screen"
 kill -INT "$APP_PID"
 wait_app 20
-[ "$APP_STATUS" = 0 ] || fail "--root, SIGINT: status $APP_STATUS"
+[ "$APP_STATUS" = 130 ] || fail "--root, SIGINT: status $APP_STATUS"
 note "--root: the lattice covers the screen"
 
 start_saver
@@ -118,28 +119,31 @@ wait_app 20
 [ ! -s "$E2E_WORK/app.err" ] || fail "own window: stderr: $(cat "$E2E_WORK/app.err")"
 note "own window: 800x600 with the lattice; a close request ends it with status 0"
 
-# --- stops: each within a generous bound, status 0; the times are printed -------
-# A full-screen window makes each frame as long as it gets.
-while read -r stop; do
+# --- stops: each within a generous bound; the times are printed -------------------
+# A termination signal ends the saver by that same signal once it has cleaned
+# up (the subreaper sees the death by the signal itself, not a status); its
+# window destroyed ends it with status 0. A full-screen window makes each
+# frame as long as it gets.
+while read -r stop want; do
   start_host "${SCREEN_W}x${SCREEN_H}+0+0"
-  start_saver --window-id "$HOST_WIN"
+  start_reaped_saver --window-id "$HOST_WIN"
   wait_until 60 shows_lattice "${SCREEN_W}x${SCREEN_H}+0+0" || fail "$stop: no lattice"
   case $stop in
     SIG*) kill -s "${stop#SIG}" "$APP_PID" ;;
     destroyed) kill -USR1 "$HOST_PID" ;;
     host-killed) xdotool windowkill "$HOST_WIN" ;;
   esac
-  wait_app 20
-  [ "$APP_STATUS" = 0 ] || fail "$stop: status $APP_STATUS"
+  wait_reaped_saver 20
+  [ "$SAVER_ENDED" = "$want" ] || fail "$stop: the saver ended by \"$SAVER_ENDED\", expected \"$want\""
   [ ! -s "$E2E_WORK/app.err" ] || fail "$stop: stderr: $(cat "$E2E_WORK/app.err")"
-  note "stop by $stop: status 0 after $APP_EXIT_MS ms (goal: 1000 ms)"
+  note "stop by $stop: $SAVER_ENDED after $APP_EXIT_MS ms (goal: 1000 ms)"
   stop_host
 done <<'STOPS'
-SIGTERM
-SIGHUP
-SIGINT
-destroyed
-host-killed
+SIGTERM signal 15
+SIGHUP signal 1
+SIGINT signal 2
+destroyed exit 0
+host-killed exit 0
 STOPS
 
 # --- SIGSTOP and SIGCONT: it carries on --------------------------------------------
@@ -158,8 +162,8 @@ kill -CONT "$APP_PID"
 wait_until 30 animating "640x480+0+0" || fail "the lattice did not turn again after SIGCONT"
 kill -TERM "$APP_PID"
 wait_app 20
-[ "$APP_STATUS" = 0 ] || fail "after SIGCONT, SIGTERM: status $APP_STATUS"
-note "SIGSTOP froze the picture; after SIGCONT it turns again; SIGTERM: status 0 after $APP_EXIT_MS ms"
+[ "$APP_STATUS" = 143 ] || fail "after SIGCONT, SIGTERM: status $APP_STATUS"
+note "SIGSTOP froze the picture; after SIGCONT it turns again; SIGTERM ended it after $APP_EXIT_MS ms"
 stop_host
 
 # --- the X server lost: one line, a non-zero status ------------------------------

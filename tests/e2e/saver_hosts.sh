@@ -8,8 +8,9 @@
 #                 namespace the saver and its desktop entry are mounted there,
 #                 and the settings select only this saver, without locking
 # The host is told to blank; a screenshot must show the lattice over the whole
-# screen, turning; a key press must end the saver with status 0, leaving no
-# saver process. The saver's exit status is read with strace, since the host
+# screen, turning; a key press must make the host stop the saver, which ends
+# by the host's SIGTERM (as the hosts' own savers do), leaving no saver
+# process. The saver's exit status is read with strace, since the host
 # may reap it or end before it; a subreaper keeps the host's whole tree
 # together.
 set -euo pipefail
@@ -141,8 +142,8 @@ xdotool key shift
 saver_ended() { grep -q '^+++ ' "$E2E_WORK/saver.trace"; }
 wait_until 30 saver_ended || { cat "$E2E_WORK/host.log" >&2; fail "$host: the saver did not end after a key"; }
 ms=$((($(date +%s%N) - start) / 1000000))
-grep -qx '+++ exited with 0 +++' "$E2E_WORK/saver.trace" ||
+grep -qx '+++ killed by SIGTERM +++' "$E2E_WORK/saver.trace" ||
   fail "$host: the saver ended as: $(cat "$E2E_WORK/saver.trace")"
 [ -z "$(saver_pids)" ] || fail "$host: saver processes left: $(saver_pids)"
-note "$host: a key press ended the saver with status 0 within $ms ms of the key; no saver left"
+note "$host: a key press ended the saver by SIGTERM within $ms ms of the key; no saver left"
 echo "PASS saver_hosts.sh $host"

@@ -2,6 +2,9 @@
 # sourced, not run. Environment (set by ctest): SAVER, SAVER_HOST, REAPER,
 # X_PROBE.
 
+REAPER_PID=""
+SAVER_ENDED=""
+
 HOST_PID=""
 HOST_WIN=""
 
@@ -28,6 +31,33 @@ start_saver() {
   "$SAVER" "$@" 2>"$E2E_WORK/app.err" &
   APP_PID=$!
   E2E_PIDS+=("$APP_PID")
+}
+
+# start_reaped_saver [args...]: the saver as the child of a subreaper that
+# logs how it ends, so that a death by a signal is told from an exit status
+# (the shell's 128 + N could be either); APP_PID is the saver, REAPER_PID the
+# reaper, whom wait_reaped_saver waits for.
+start_reaped_saver() {
+  : >"$E2E_WORK/ended"
+  "$REAPER" "$E2E_WORK/ended" "$SAVER" "$@" 2>"$E2E_WORK/app.err" &
+  REAPER_PID=$!
+  E2E_PIDS+=("$REAPER_PID")
+  APP_PID=""
+  wait_until 20 reaped_saver_started || fail "the saver did not start under the reaper"
+}
+reaped_saver_started() {
+  local pid
+  pid=$(pgrep -P "$REAPER_PID") || return 1
+  # Before its exec the child is still the reaper.
+  [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = vellumrig-saver ] || return 1
+  APP_PID=$pid
+}
+# wait_reaped_saver SECONDS: waits for the reaper, which ends with the saver;
+# sets SAVER_ENDED to "exit STATUS" or "signal NUMBER", and APP_EXIT_MS.
+wait_reaped_saver() {
+  APP_PID=$REAPER_PID
+  wait_app "$1"
+  SAVER_ENDED=$(awk '$1 == "vellumrig-saver" { print $3, $4 }' "$E2E_WORK/ended")
 }
 
 # A window's area as WIDTHxHEIGHT+X+Y in root coordinates.
