@@ -215,7 +215,18 @@ void Attach(Window w) {
     XSelectInput(d, w, StructureNotifyMask | ExposureMask);
     got = XGetWindowAttributes(d, w, &attrs);
   });
-  if (error != 0 || got == 0) Fatal("there is no window " + WindowName(w));
+  if (error != 0 || got == 0) {
+    // A pixmap is a drawable too, but no window: say so. Any other id (one
+    // that names nothing, or a font, a cursor...) is no drawable at all.
+    Window root = None;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    Status drawable = 0;
+    const int geometryError = TrapXErrors(
+        [&] { drawable = XGetGeometry(d, w, &root, &x, &y, &width, &height, &border, &depth); });
+    if (geometryError == 0 && drawable != 0) Fatal(WindowName(w) + " is not a window");
+    Fatal("there is no window " + WindowName(w));
+  }
   g_windowGone = 0;  // its errors were the trap's to report
   g_saver.width = attrs.width;
   g_saver.height = attrs.height;

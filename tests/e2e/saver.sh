@@ -47,6 +47,62 @@ note "command line: unknown arguments and bad window ids give the usage and stat
 
 start_x +extension GLX
 
+# --- ids that name no window: one line saying what they name, status 1 ----------
+# 0x1ffffff0 lies in the id range of a client the server never has.
+while read -r kind said; do
+  case $kind in
+    nothing) id=0x1ffffff0 ;;
+    destroyed)
+      start_host 320x240+0+0
+      id=$HOST_WIN
+      kill -USR1 "$HOST_PID"
+      wait_until 20 grep -q '^destroyed$' "$E2E_WORK/host.out" || fail "the host kept its window"
+      ;;
+    *)
+      start_host "--$kind" 320x240+0+0
+      id=$HOST_WIN
+      ;;
+  esac
+  start_saver --window-id "$id"
+  wait_app 20
+  want="vellumrig-saver: ${said/ID/$id}"
+  [ "$APP_STATUS" = 1 ] && [ "$(cat "$E2E_WORK/app.err")" = "$want" ] ||
+    fail "$kind $id: status $APP_STATUS, stderr: $(cat "$E2E_WORK/app.err"), expected 1 and \"$want\""
+  note "$kind $id: status 1: $(cat "$E2E_WORK/app.err")"
+  [ -z "$HOST_PID" ] || stop_host
+done <<'IDS'
+pixmap ID is not a window
+cursor there is no window ID
+nothing there is no window ID
+destroyed there is no window ID
+IDS
+
+# --- the window destroyed as the saver starts ---------------------------------------
+# Gone before the saver attached to it, the window is reported as missing
+# (status 1), like an id that never named one; destroyed while the saver
+# draws into it, it ends the saver with status 0. Any moment must give one of
+# the two, never a crash or a hang. The pauses only place the destruction at
+# different moments of the start.
+outcomes=""
+for round in 1 2 3; do
+  for moment in 0 0.001 0.002 0.003 0.004 0.005 0.02 0.05 0.1; do
+    start_host 320x240+0+0
+    start_saver --window-id "$HOST_WIN"
+    sleep "$moment"
+    kill -USR1 "$HOST_PID"
+    wait_app 20
+    case $APP_STATUS in
+      0) [ ! -s "$E2E_WORK/app.err" ] || fail "destroyed at +$moment s: status 0, stderr: $(cat "$E2E_WORK/app.err")" ;;
+      1) [ "$(cat "$E2E_WORK/app.err")" = "vellumrig-saver: there is no window $HOST_WIN" ] ||
+        fail "destroyed at +$moment s: status 1, stderr: $(cat "$E2E_WORK/app.err")" ;;
+      *) fail "destroyed at +$moment s: status $APP_STATUS, stderr: $(cat "$E2E_WORK/app.err")" ;;
+    esac
+    outcomes+="$moment:$APP_STATUS "
+    stop_host
+  done
+done
+note "the window destroyed as the saver starts (moment in s: status): $outcomes"
+
 # --- a preview window: never mapped or changed by the saver -------------------
 start_host --unmapped 565x317+100+80
 before=$(xwininfo -id "$HOST_WIN" | grep -E 'Width|Height|upper-left|Map State')

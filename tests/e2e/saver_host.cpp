@@ -1,7 +1,7 @@
 // A stand-in for a screen-saver host's preview pane: a plain X window that
 // the saver is told to draw into.
 //
-//   saver_host [--unmapped] WIDTHxHEIGHT+X+Y
+//   saver_host [--unmapped | --pixmap | --cursor] WIDTHxHEIGHT+X+Y
 //
 // Makes a grey top-level window at that place (override-redirect, so that it
 // stays exactly there), selects key and button presses on it as a host does
@@ -9,6 +9,8 @@
 // --unmapped, and prints its id as 0x... on a line of its own. SIGUSR1
 // destroys the window (the client stays connected, as a host that closes
 // its preview does) and prints "destroyed"; SIGTERM ends the program.
+// --pixmap makes a pixmap of that size instead, and --cursor a cursor, for
+// a host that hands over an id of something else than a window.
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <signal.h>
@@ -35,15 +37,22 @@ void OnSignal(int signal) {
 
 int main(int argc, char** argv) {
   bool mapped = true;
+  bool pixmap = false, cursor = false;
   int arg = 1;
   if (arg < argc && std::strcmp(argv[arg], "--unmapped") == 0) {
     mapped = false;
+    ++arg;
+  } else if (arg < argc && std::strcmp(argv[arg], "--pixmap") == 0) {
+    pixmap = true;
+    ++arg;
+  } else if (arg < argc && std::strcmp(argv[arg], "--cursor") == 0) {
+    cursor = true;
     ++arg;
   }
   unsigned width = 0, height = 0;
   int x = 0, y = 0;
   if (arg + 1 != argc || std::sscanf(argv[arg], "%ux%u+%d+%d", &width, &height, &x, &y) != 4) {
-    std::fprintf(stderr, "usage: saver_host [--unmapped] WIDTHxHEIGHT+X+Y\n");
+    std::fprintf(stderr, "usage: saver_host [--unmapped | --pixmap | --cursor] WIDTHxHEIGHT+X+Y\n");
     return 2;
   }
   if (pipe(g_wake) != 0) return 1;
@@ -57,6 +66,23 @@ int main(int argc, char** argv) {
   if (d == nullptr) {
     std::fprintf(stderr, "saver_host: cannot open the display\n");
     return 1;
+  }
+  if (pixmap || cursor) {
+    const unsigned long id =
+        pixmap ? XCreatePixmap(d, DefaultRootWindow(d), width, height, DefaultDepth(d, 0))
+               : XCreateFontCursor(d, 68);  // XC_left_ptr
+    XSync(d, False);
+    std::printf("0x%lx\n", id);
+    std::fflush(stdout);
+    while (!g_quit) {
+      pollfd wake{g_wake[0], POLLIN, 0};
+      poll(&wake, 1, -1);
+      char drained[16];
+      const ssize_t ignored = read(g_wake[0], drained, sizeof drained);
+      (void)ignored;
+    }
+    XCloseDisplay(d);
+    return 0;
   }
   XSetWindowAttributes attrs{};
   attrs.background_pixel = 0x606060;
