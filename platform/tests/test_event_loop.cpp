@@ -10,6 +10,8 @@
 #include <X11/extensions/XTest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/Unit1.h"
 #include "platform/trace.h"
@@ -101,6 +103,57 @@ TEST_F(EventLoopTest, ConsecutiveMovesArriveAsTheLatestAndADragAddsUpTheSame) {
   EXPECT_FALSE(dragging);
   EXPECT_EQ(angleY, 70.0f + 80) << "the move before the release was lost";
   EXPECT_EQ(lastX, 100.0f);
+}
+
+TEST_F(EventLoopTest, OverTheShownStatusBarTheWheelReachesTheFormAndClicksStayTheBars) {
+  Form1->StatusBar1->SetVisible(true);
+  Deliver();
+  std::vector<std::string> heard;
+  const TMouseEvent down = Form1->OnMouseDown, up = Form1->OnMouseUp;
+  const TMouseWheelUpDownEvent wheelUp = Form1->OnMouseWheelUp, wheelDown = Form1->OnMouseWheelDown;
+  auto mouse = [&heard](const char* what) {
+    return [&heard, what](TObject*, TMouseButton button, TShiftState, int x, int y) {
+      heard.push_back(std::string(what) + " " + std::to_string(button) + " " + std::to_string(x) +
+                      "," + std::to_string(y));
+    };
+  };
+  auto wheel = [&heard](const char* what) {
+    return [&heard, what](TObject*, TShiftState, TPoint at, bool&) {
+      heard.push_back(std::string(what) + " " + std::to_string(at.X) + "," + std::to_string(at.Y));
+    };
+  };
+  Form1->OnMouseDown = mouse("down");
+  Form1->OnMouseUp = mouse("up");
+  Form1->OnMouseWheelUp = wheel("wheel up");
+  Form1->OnMouseWheelDown = wheel("wheel down");
+  // The bar covers the bottom 19 rows of the client area; the point is in
+  // the form's client coordinates, as anywhere else over its window.
+  const int x = 60, y = kHeight - 5;
+  const std::string at = std::to_string(x) + "," + std::to_string(y);
+  const struct {
+    unsigned button;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {4, {"wheel up " + at}},
+      {5, {"wheel down " + at}},
+      {1, {}},
+      {2, {}},
+      {3, {"up " + std::to_string(mbRight) + " " + at}},
+  };
+  for (const auto& c : cases) {
+    heard.clear();
+    Move(x, y);
+    Button(c.button, true);
+    Button(c.button, false);
+    Deliver();
+    EXPECT_EQ(heard, c.expected) << "button " << c.button << " over the status bar";
+  }
+  Form1->OnMouseDown = down;
+  Form1->OnMouseUp = up;
+  Form1->OnMouseWheelUp = wheelUp;
+  Form1->OnMouseWheelDown = wheelDown;
+  Form1->StatusBar1->SetVisible(false);
+  Deliver();
 }
 
 TEST_F(EventLoopTest, AnswersTheWindowManagersPingOnTheRootWindow) {

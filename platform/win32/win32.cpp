@@ -205,6 +205,12 @@ LRESULT CALLBACK BarControlProc(HWND control, UINT message, WPARAM wParam, LPARA
       bar->events->Button(1, false, ShiftFromMouse(wParam), at.x, at.y);
       return 0;
     }
+    case WM_MOUSEWHEEL:
+      // The wheel turns for the form wherever the pointer is over its
+      // window, the bar included (Windows sends the wheel to the window
+      // under the pointer when inactive windows scroll). Its point is in
+      // screen coordinates, the same for the form.
+      return SendMessageW(bar->owner, message, wParam, lParam);
     case WM_SETCURSOR:
       if (bar->hideCursor) {
         SetCursor(nullptr);
@@ -222,6 +228,13 @@ LRESULT CALLBACK BarControlProc(HWND control, UINT message, WPARAM wParam, LPARA
 
 LRESULT CALLBACK BarHostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+  if (message == WM_MOUSEWHEEL) {
+    // As over the control inside it (a top-level window passes the wheel to
+    // no one by itself).
+    if (auto* bar = reinterpret_cast<BarState*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+      return SendMessageW(bar->owner, message, wParam, lParam);
+    }
+  }
   return DefWindowProcW(window, message, wParam, lParam);
 }
 

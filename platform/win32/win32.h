@@ -66,7 +66,8 @@ void ClientSize(Handle window, int& width, int& height);
 // the main window, kept over the bottom of its client area (a child control
 // over an OpenGL window is not drawn on every system). Right-button releases
 // on it reach `events`, translated to the main window's client coordinates,
-// so that a drag never outlives its button.
+// so that a drag never outlives its button; the wheel over it goes to the
+// main window's procedure, as over the rest of the main window.
 Handle CreateStatusBar(Handle owner, WindowEvents* events);
 void DestroyStatusBar(Handle bar);
 // Right edges of the panels, -1 for one that runs to the end; texts per panel.

@@ -424,13 +424,18 @@ void NativeWindow::HandleEvent(const XEvent& event, bool inputBlocked) {
   Connection& c = X();
   const bool onBar = statusBar_ != nullptr && event.xany.window == statusBar_->window();
   if (onBar) {
-    // The bar keeps its own clicks, as a separate control would; only a
-    // right-button release passes, so that a drag always ends.
-    if (event.type == ButtonRelease && event.xbutton.button == Button3) {
+    // The bar keeps its own clicks, as a separate control would; a
+    // right-button release passes, so that a drag always ends, and so does
+    // the wheel, which turns for the form wherever the pointer is over its
+    // window.
+    const bool rightRelease = event.type == ButtonRelease && event.xbutton.button == Button3;
+    const bool wheel = event.type == ButtonPress &&
+                       (event.xbutton.button == Button4 || event.xbutton.button == Button5);
+    if (rightRelease || (wheel && !inputBlocked)) {
       XWindowAttributes attrs;
       int top = 0;
       if (XGetWindowAttributes(c.display, statusBar_->window(), &attrs)) top = attrs.y;
-      DeliverButton(event.xbutton, false, top);
+      DeliverButton(event.xbutton, wheel, top);
     } else {
       statusBar_->HandleEvent(event);
     }

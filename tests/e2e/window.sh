@@ -95,6 +95,11 @@ for row in $(seq "$bar_top" $((SCREEN_H - 1))); do
   [ "$changed" != 0 ] || fail "row $row did not change when the bar appeared"
 done
 row_above=$((bar_top - 1))
+# The wheel over the bar turns for the form, as anywhere over its window.
+xdotool mousemove 200 $((SCREEN_H - 10)) click 4
+expect_title "depthOn = false | size = 0.03125 | vNear = 3"
+xdotool click 5
+expect_title "depthOn = false | size = 0.03125 | vNear = 2.75"
 xdotool key h
 bar_hidden() {
   screenshot "$E2E_WORK/again.png"
@@ -102,7 +107,7 @@ bar_hidden() {
 }
 wait_until 20 bar_hidden || fail "H did not hide the bar"
 xdotool key t
-note "status bar: shown in rows $bar_top..$((SCREEN_H - 1)), row $row_above untouched, hidden again"
+note "status bar: shown in rows $bar_top..$((SCREEN_H - 1)), row $row_above untouched, the wheel over it turned for the form, hidden again"
 
 # --- F1's box: above the window, owned by it, takes the input until dismissed ------
 for dismiss in Escape Return space close; do

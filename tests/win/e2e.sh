@@ -3,7 +3,7 @@
 # private Xvfb display of wine.sh): the picture turns, keys reach the form,
 # the status bar and the help box show, Esc ends it with status 0.
 #
-#   e2e.sh BUILD_DIR PROGRAM.exe
+#   e2e.sh BUILD_DIR PROGRAM.exe WHEEL_PROBE.exe
 #
 # Wine puts each top-level window of the program in an X window of its own
 # inside the desktop's, named after the window's caption, which is how the
@@ -14,6 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/lib.sh"
 BUILD=$1
 PROGRAM=$2
+WHEEL_PROBE=$3
 WINE_SH="$here/wine.sh"
 eval "export $("$WINE_SH" env "$BUILD")"
 export WINEDEBUG=-all
@@ -97,6 +98,14 @@ bar_texts() {
 wait_until 30 bar_texts || fail "the bar's panels are not all written"
 convert "$E2E_WORK/bar.png" -crop "700x19+0+$((SCREEN_H - 19))" +repage "$E2E_WORK/bar-strip.png"
 note "status bar: $(status_bar)"
+
+# The wheel over the bar turns for the form, as over the rest of its window:
+# from the pointer, and sent to the bar itself, as Windows sends it to the
+# window under the pointer when inactive windows scroll.
+xdotool mousemove 200 $((SCREEN_H - 10)) click 4
+expect_title "depthOn = true | size = 0.03125 | vNear = 3.25"
+"$WINE_SH" run "$WHEEL_PROBE" -1 || fail "the wheel probe failed"
+expect_title "depthOn = true | size = 0.03125 | vNear = 3"
 
 # F1: the help box, wholly on the screen and centred, the lattice turning
 # behind it; Enter closes it and the keys reach the form again.
