@@ -1,7 +1,9 @@
 // Creating and destroying the main window: the context's whole life.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Unit1.h"
@@ -37,6 +39,34 @@ TEST(Lifecycle, ContextIsCurrentFromCreateUntilDestroyReleasesItFirst) {
             (std::vector<std::string>{"wglMakeCurrent(null)", "wglDeleteContext", "ReleaseDC"}));
   EXPECT_EQ(wglGetCurrentContext(), nullptr);
   platform::SetCallTrace(nullptr);
+}
+
+TEST(Lifecycle, TheFirstPaintShowsTheDefaultViewThoughTheAnimationTimerIsDue) {
+  Application->Initialize();
+  Application->CreateForm(Form1);
+  int paints = 0;
+  float firstAngleY = 0, firstAngleX = 0;
+  const TNotifyEvent paint = Form1->OnPaint;
+  Form1->OnPaint = [&](TObject* sender) {
+    if (paints++ == 0) {
+      firstAngleY = angleY;
+      firstAngleX = angleX;
+      Form1->Close();
+    }
+    paint(sender);
+  };
+  // A safety net, not a deadline: a window never painted ends the run.
+  TTimer giveUp;
+  giveUp.SetInterval(120000);
+  giveUp.OnTimer = [](TObject*) { Form1->Close(); };
+  // The program's start takes longer than an animation interval anyway;
+  // here it certainly does, so the animation timer is due before the window
+  // is shown, and the loop must still paint first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3 * Form1->Timer2->Interval()));
+  Application->Run();
+  ASSERT_EQ(paints, 1) << "the window was never painted";
+  EXPECT_EQ(firstAngleY, 70.0f);
+  EXPECT_EQ(firstAngleX, 30.0f);
 }
 
 }  // namespace

@@ -59,6 +59,15 @@ unsigned long PixelFor(Visual* visual, std::uint32_t rgb) {
 
 int g_signalPipe[2] = {-1, -1};
 
+// How long the timers wait for a shown window's first paint at the most. On
+// Windows a timer's message never comes before a paint that is owed, so the
+// first frame shows the state the form was created with, not one a tick
+// later; here the paint waits for the window manager to map the window,
+// which under load can take seconds. A window manager that never maps it
+// (one that starts windows iconic) must not stop the timers for good: they
+// then run after this, while nothing of the animation can be seen anyway.
+constexpr std::uint64_t kFirstPaintWaitMs = 10000;
+
 void OnTerminationSignal(int) {
   const char byte = 1;
   // Nothing can be done about a full pipe: a close request is already queued.
@@ -96,6 +105,8 @@ void NativeWindow::CreateXWindow(Visual* visual, int depth) {
                           static_cast<unsigned>(form_.ClientHeight()), 0, depth, InputOutput,
                           visual, CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attrs);
   visualId_ = XVisualIDFromVisual(visual);
+  configuredWidth_ = form_.ClientWidth();
+  configuredHeight_ = form_.ClientHeight();
   ApplyProperties();
   if (TStatusBar* bar = form_.FindStatusBar()) {
     statusBar_ = std::make_unique<StatusBarView>(d, c.screen, window_);
@@ -190,6 +201,9 @@ void NativeWindow::Show() {
   if (shown_) return;
   Connection& c = X();
   shown_ = true;
+  shownAt_ = EventLoop::Now();
+  // Whatever size the window is given, GL reads it before the first frame.
+  sizeChanged_ = true;
   int width = form_.ClientWidth();
   int height = form_.ClientHeight();
   if (CoversScreen()) {
@@ -377,6 +391,11 @@ void NativeWindow::Resized(int width, int height) {
 
 void NativeWindow::Paint() {
   needsPaint_ = false;
+  painted_ = true;
+  if (sizeChanged_) {
+    sizeChanged_ = false;
+    RereadDrawableSize(*this);
+  }
   if (form_.OnPaint) form_.OnPaint(&form_);
 }
 
@@ -446,6 +465,12 @@ void NativeWindow::HandleEvent(const XEvent& event, bool inputBlocked) {
       needsPaint_ = true;
       break;
     case ConfigureNotify:
+      if (event.xconfigure.width != configuredWidth_ ||
+          event.xconfigure.height != configuredHeight_) {
+        configuredWidth_ = event.xconfigure.width;
+        configuredHeight_ = event.xconfigure.height;
+        sizeChanged_ = true;
+      }
       if (event.xconfigure.width != form_.ClientWidth() ||
           event.xconfigure.height != form_.ClientHeight()) {
         Resized(event.xconfigure.width, event.xconfigure.height);
@@ -633,6 +658,17 @@ bool EventLoop::RunDueTimers() {
   return ticked;
 }
 
+int EventLoop::MillisecondsTimersHeld() const {
+  const std::uint64_t now = Now();
+  std::uint64_t held = 0;
+  for (const NativeWindow* w : windows_) {
+    if (!w->FirstPaintOwed()) continue;
+    const std::uint64_t until = w->ShownAt() + kFirstPaintWaitMs;
+    if (until > now) held = std::max(held, until - now);
+  }
+  return static_cast<int>(held);
+}
+
 int EventLoop::MillisecondsToNextTimer() const {
   const std::uint64_t now = Now();
   int timeout = -1;
@@ -687,14 +723,21 @@ bool EventLoop::Step(bool wait, MessageBoxWindow* modal) {
       break;
     }
   }
-  if (RunDueTimers()) busy = true;
+  // A timer never runs before a shown window's first paint (see
+  // kFirstPaintWaitMs).
+  const int held = MillisecondsTimersHeld();
+  if (held == 0 && RunDueTimers()) busy = true;
   if (!pings_.empty()) AnswerPings();
   // Something a paint or a timer did may have brought events in with a reply.
   if (busy || XPending(d) > 0) return true;
   if (!wait) return false;
 
+  int timeout = MillisecondsToNextTimer();
+  // The map that brings the paint wakes the loop; otherwise the timers run
+  // once the wait is over.
+  if (held > 0 && timeout >= 0) timeout = std::max(timeout, held);
   pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
-  poll(fds, g_signalPipe[0] >= 0 ? 2 : 1, MillisecondsToNextTimer());
+  poll(fds, g_signalPipe[0] >= 0 ? 2 : 1, timeout);
   return true;
 }
 

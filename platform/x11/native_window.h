@@ -44,6 +44,9 @@ class NativeWindow : public NativeWindowHandle, public WindowPeer {
   void Invalidate() { needsPaint_ = true; }
   bool NeedsPaint() const { return needsPaint_ && mapped_; }
   void Paint();
+  // Shown, but not painted yet; the loop clock's time of Show() (ms).
+  bool FirstPaintOwed() const { return shown_ && !painted_; }
+  std::uint64_t ShownAt() const { return shownAt_; }
   // True when the event belongs to this window or its status bar.
   bool Owns(Window w) const;
   void HandleEvent(const XEvent& event, bool inputBlocked);
@@ -76,7 +79,12 @@ class NativeWindow : public NativeWindowHandle, public WindowPeer {
   Cursor blankCursor_ = None;
   bool mapped_ = false;
   bool shown_ = false;
+  std::uint64_t shownAt_ = 0;  // loop clock, ms
+  bool painted_ = false;
   bool needsPaint_ = false;
+  // The window's size may have changed since GL last read it.
+  bool sizeChanged_ = false;
+  int configuredWidth_ = 0, configuredHeight_ = 0;  // pixels, as last configured
   CoverMethod cover_ = CoverMethod::kSelf;
   std::vector<ScreenRect> monitors_;  // as last planned for
   bool coverPending_ = false;         // CompleteCover is due at the next MapNotify
@@ -86,6 +94,12 @@ class NativeWindow : public NativeWindowHandle, public WindowPeer {
 };
 
 class MessageBoxWindow;
+
+// GL drivers that draw in software learn a window's size only when a context
+// is made current on it and after each buffer swap, so the first frame after
+// a resize would be drawn at the old size. When the current context draws
+// into `window`, this binds it again, and the driver reads the size anew.
+void RereadDrawableSize(const NativeWindow& window);
 
 class EventLoop {
  public:
@@ -122,6 +136,9 @@ class EventLoop {
   void CloseRequestedBySignal();
   bool RunDueTimers();
   int MillisecondsToNextTimer() const;  // -1: no timer runs
+  // Milliseconds for which the timers still wait for a window's first
+  // paint; 0 when they run.
+  int MillisecondsTimersHeld() const;
   void AnswerPings();
   bool SignalPending() const;
   bool CloseRequestQueued(const NativeWindow& main) const;

@@ -258,6 +258,33 @@ BOOL wglDeleteContext(HGLRC rc) {
 
 HGLRC wglGetCurrentContext() { return g_current; }
 
+void platform::RereadDrawableSize(const NativeWindow& window) {
+  if (g_current == nullptr || g_current->dc == nullptr || g_current->dc->window != &window) return;
+  ::Display* display = X().display;
+  const GLXFBConfig config = g_current->dc->config;
+  const GLXContext context = g_current->context;
+  // The driver reads the size when the context comes onto the window from
+  // another drawable (a rebinding to the same one changes nothing): a
+  // one-pixel buffer of the same configuration, where it offers them.
+  GLXPbuffer elsewhere = None;
+  if (ConfigAttrib(config, GLX_DRAWABLE_TYPE) & GLX_PBUFFER_BIT) {
+    const int attribs[] = {GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None};
+    platform::TrapXErrors([&] { elsewhere = glXCreatePbuffer(display, config, attribs); });
+  }
+  if (elsewhere == None) return;
+  Bool made = False;
+  const int error = platform::TrapXErrors([&] {
+    glXMakeContextCurrent(display, elsewhere, elsewhere, context);
+    made = glXMakeCurrent(display, window.xid(), context);
+  });
+  platform::TrapXErrors([&] { glXDestroyPbuffer(display, elsewhere); });
+  if (!made || error != 0) {
+    g_current->dc = nullptr;
+    g_current = nullptr;
+    NoPicture("no picture: the OpenGL context cannot draw into the window");
+  }
+}
+
 void platform::AdoptCurrentContext(GLXContext context) {
   if (context == nullptr) {
     if (g_current == &g_adopted) g_current = nullptr;

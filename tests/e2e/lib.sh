@@ -1,5 +1,6 @@
 # Helpers shared by the end-to-end scripts; sourced, not run.
-# Environment (set by ctest): PROGRAM, X_PROBE, SANITIZED_PROGRAM, GETENV_LOG_LIB.
+# Environment (set by ctest): PROGRAM, X_PROBE, SANITIZED_PROGRAM, GETENV_LOG_LIB,
+# SAVER, RENDER, FIRST_FRAME_LIB.
 
 E2E_WORK=$(mktemp -d)
 # For SANITIZED_PROGRAM: leaks inside the libraries are not the program's.

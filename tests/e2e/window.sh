@@ -12,7 +12,25 @@ start_x +extension GLX
 # Before anything covers the root window, the probe sees the server's own
 # cursor: the blank reading later is the program's doing.
 [[ "$("$X_PROBE" cursor)" == visible* ]] || fail "the probe does not see the root cursor"
+# The default view (angles 70 and 30) at the screen's size, drawn by the
+# render tool while no window manager can move or frame its window.
+"$RENDER" --width "$SCREEN_W" --height "$SCREEN_H" --angle-y 70 --angle-x 30 \
+  --out "$E2E_WORK/default-view.ppm" >/dev/null 2>"$E2E_WORK/render.err" ||
+  fail "the render tool failed: $(cat "$E2E_WORK/render.err")"
 [ "$mode" = openbox ] && start_openbox
+
+# --- the first frame shows the default view -----------------------------------------
+# No animation tick runs before the window's first paint, however long the
+# window manager takes to map the window: the first frame the program swaps
+# in is the default view.
+start_app env E2E_FIRST_FRAME="$E2E_WORK/first-frame.ppm" LD_PRELOAD="$FIRST_FRAME_LIB" "$PROGRAM"
+wait_until 30 test -s "$E2E_WORK/first-frame.ppm" || fail "the first frame was not saved"
+differing=$(compare -metric AE "$E2E_WORK/first-frame.ppm" "$E2E_WORK/default-view.ppm" null: 2>&1) || true
+[ "$differing" = 0 ] || fail "the first frame is not the default view: $differing pixels differ"
+xdotool key Escape
+wait_app 30
+[ "$APP_STATUS" = 0 ] || fail "Esc after the first frame: exit status $APP_STATUS"
+note "the first frame is the default view: 0 pixels differ from the render tool's angles 70 and 30"
 
 # Arguments change nothing: every check below runs on a program given some.
 start_app "$SANITIZED_PROGRAM" --help -h 1 3 --fullscreen=no /nonexistent
