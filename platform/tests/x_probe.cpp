@@ -39,6 +39,11 @@
 //                               as a video player does, prints its id once it
 //                               is mapped and runs until the window is closed
 //                               or the probe is killed
+//   x_probe nomap               takes the window manager's part (redirects
+//                               the root's children's map and configure
+//                               requests), prints "ready", then drops every
+//                               request: no window is ever mapped; runs until
+//                               it is killed
 // Waits are bounded by VELLUMRIG_PROBE_TIMEOUT seconds (default 120); a
 // window that goes away or a wait that runs out is status 1.
 #include <X11/XKBlib.h>
@@ -72,7 +77,7 @@ int Usage() {
                "usage: x_probe cursor | close WINDOW | netclose WINDOW | ping WINDOW |\n"
                "               settle WINDOW | drag X Y SECONDS RATE | key KEY... |\n"
                "               pixels X Y W H | snap FILE WxH+X+Y | unchanged FILE |\n"
-               "               fullscreen\n");
+               "               fullscreen | nomap\n");
   return 2;
 }
 
@@ -427,6 +432,17 @@ int Fullscreen(Display* d) {
   }
 }
 
+int NeverMap(Display* d) {
+  XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
+  XSync(d, False);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  for (;;) {
+    XEvent e;
+    XNextEvent(d, &e);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -455,6 +471,8 @@ int main(int argc, char** argv) {
     status = Unchanged(d, argv[2]);
   } else if (std::strcmp(argv[1], "fullscreen") == 0 && argc == 2) {
     status = Fullscreen(d);
+  } else if (std::strcmp(argv[1], "nomap") == 0 && argc == 2) {
+    status = NeverMap(d);
   } else if (std::strcmp(argv[1], "drag") == 0 && argc == 6) {
     status =
         Drag(d, std::atoi(argv[2]), std::atoi(argv[3]), std::atof(argv[4]), std::atof(argv[5]));

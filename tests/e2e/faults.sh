@@ -69,6 +69,36 @@ SANITIZED_PROGRAM window_or_gone Escape 0
 RENDER window_or_gone TERM 0 --run 600
 SAVER saver_or_gone TERM 143 --root
 PROGRAMS
+
+# --- a window manager that never maps the window --------------------------------
+# The timers wait for the main window's first paint, but not for ever: with
+# the window never mapped, the status timer still comes to set the title.
+"$X_PROBE" nomap >"$E2E_WORK/nomap.out" 2>&1 &
+nomap=$!
+E2E_PIDS+=("$nomap")
+wait_until 20 grep -qx ready "$E2E_WORK/nomap.out" || fail "the probe did not take the window manager's part"
+started=$(date +%s%N)
+"$PROGRAM" 2>"$E2E_WORK/app.err" &
+APP_PID=$!
+E2E_PIDS+=("$APP_PID")
+titled() {
+  local w
+  for w in $(xdotool search --pid "$APP_PID" 2>/dev/null); do
+    APP_WIN=$w
+    title_has depthOn && return 0
+  done
+  return 1
+}
+wait_until 60 titled || fail "never mapped: the status timer never set the title"
+titled_ms=$((($(date +%s%N) - started) / 1000000))
+! window_viewable "$APP_WIN" || fail "never mapped: the window is viewable"
+kill -TERM "$APP_PID"
+wait_app 20
+[ "$APP_STATUS" = 0 ] || fail "never mapped, SIGTERM: status $APP_STATUS"
+kill "$nomap"
+wait "$nomap" 2>/dev/null || true
+forget_pid "$nomap"
+note "a window manager that never maps the window: the title was set $titled_ms ms after the start (the timers wait 10 s for the first paint); SIGTERM: status 0"
 stop_x
 
 # --- the X server going away -----------------------------------------------------
