@@ -17,6 +17,7 @@ run apt-get install -y --no-install-recommends \
   clang-format \
   xscreensaver mate-screensaver libxml2-utils \
   xserver-xephyr dbus-x11 xfwm4 xfce4-panel icewm i3-wm fluxbox \
+  sway weston xwayland libwayland-dev libxkbcommon-dev \
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine
 # A comma-decimal locale, for the number formatting tests.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then

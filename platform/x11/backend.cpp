@@ -49,10 +49,14 @@ void RunMessageBox(TForm* owner, const std::string& title, const std::string& te
   // Every window peer of this backend is a NativeWindow.
   auto* ownerWindow = owner != nullptr ? static_cast<NativeWindow*>(owner->Peer()) : nullptr;
   const Window ownerId = ownerWindow != nullptr ? ownerWindow->xid() : c.root;
-  {
-    MessageBoxWindow box(c.display, c.screen, ownerId, title, text);
-    EventLoop::Get().RunModal(box, owner);
-  }
+  MessageBoxWindow box(c.display, c.screen, ownerId, title, text);
+  EventLoop::Get().RunModal(box, owner);
+  // The focus goes back to the owner while the box, which holds it, still
+  // exists. Some window managers let a program move the focus only between
+  // its own windows and from the focused one: once the box is gone, the
+  // focus it held falls to nothing there (sway's XWayland), or the keys go
+  // nowhere until the window manager has picked the next window itself
+  // (weston's XWayland).
   if (ownerWindow != nullptr && ownerWindow->Showing()) {
     TrapXErrors([&] { XSetInputFocus(c.display, ownerId, RevertToParent, CurrentTime); });
   }
