@@ -12,7 +12,7 @@ start_host() {
   "$SAVER_HOST" "$@" >"$E2E_WORK/host.out" 2>&1 &
   HOST_PID=$!
   E2E_PIDS+=("$HOST_PID")
-  wait_until 20 grep -q '^0x' "$E2E_WORK/host.out" || fail "the host window did not appear"
+  wait_until 20 grep -qs '^0x' "$E2E_WORK/host.out" || fail "the host window did not appear"
   HOST_WIN=$(head -n 1 "$E2E_WORK/host.out")
 }
 
@@ -29,6 +29,11 @@ start_saver() {
   APP_PID=$!
   E2E_PIDS+=("$APP_PID")
 }
+
+# stopped_by SIGNAL: APP_STATUS is that of a saver stopped by SIGNAL (its
+# number): 0 once it has cleaned up, or 128 + SIGNAL where its clean-up ran
+# out of time and the signal itself ended it.
+stopped_by() { [ "$APP_STATUS" = 0 ] || [ "$APP_STATUS" = $((128 + $1)) ]; }
 
 # A window's area as WIDTHxHEIGHT+X+Y in root coordinates.
 window_geometry() {
