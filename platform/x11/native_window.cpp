@@ -96,6 +96,7 @@ void NativeWindow::CreateXWindow(Visual* visual, int depth) {
                           static_cast<unsigned>(form_.ClientHeight()), 0, depth, InputOutput,
                           visual, CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attrs);
   visualId_ = XVisualIDFromVisual(visual);
+  gl_.Attach(d, window_, form_.ClientWidth(), form_.ClientHeight());
   ApplyProperties();
   if (TStatusBar* bar = form_.FindStatusBar()) {
     statusBar_ = std::make_unique<StatusBarView>(d, c.screen, window_);
@@ -108,6 +109,7 @@ void NativeWindow::DestroyXWindow() {
   if (window_ == None) return;
   Connection& c = X();
   statusBar_.reset();
+  gl_.Detach();
   XDestroyWindow(c.display, window_);
   if (colormap_ != None) XFreeColormap(c.display, colormap_);
   if (blankCursor_ != None) XFreeCursor(c.display, blankCursor_);
@@ -371,6 +373,7 @@ void NativeWindow::ScreenChanged() {
 
 void NativeWindow::Resized(int width, int height) {
   form_.SetClientSizeFromWindow(width, height);
+  gl_.Resize(width, height);
   SyncStatusBar();
   if (form_.OnResize) form_.OnResize(&form_);
 }
@@ -381,7 +384,7 @@ void NativeWindow::Paint() {
 }
 
 bool NativeWindow::Owns(Window w) const {
-  return w == window_ || (statusBar_ != nullptr && w == statusBar_->window());
+  return w == window_ || gl_.IsChild(w) || (statusBar_ != nullptr && w == statusBar_->window());
 }
 
 void NativeWindow::StatusBarChanged() { SyncStatusBar(); }
@@ -436,8 +439,14 @@ void NativeWindow::HandleEvent(const XEvent& event, bool inputBlocked) {
     }
     return;
   }
+  if (gl_.IsChild(event.xany.window)) {
+    // GL's own window takes no input; only its exposures come here.
+    if (event.type == Expose) needsPaint_ = true;
+    return;
+  }
   switch (event.type) {
     case Expose:
+      if (event.xexpose.count == 0) gl_.PaintMargins();
       needsPaint_ = true;
       break;
     case ConfigureNotify:

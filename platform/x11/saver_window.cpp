@@ -23,6 +23,7 @@
 
 #include "platform/x11/adopted_context.h"
 #include "platform/x11/connection.h"
+#include "platform/x11/gl_drawable.h"
 
 namespace platform {
 namespace {
@@ -46,6 +47,9 @@ struct Saver {
   int glxErrorBase = 0;
 };
 Saver g_saver;
+// What GL draws into: the window, or a child of it where the window is
+// larger than GL draws.
+GlDrawable g_drawable;
 
 volatile sig_atomic_t g_stopSignal = 0;
 volatile sig_atomic_t g_windowGone = 0;
@@ -86,7 +90,8 @@ int OnSaverXError(::Display* display, XErrorEvent* event) {
       code == BadWindow || code == BadDrawable ||
       (g_saver.glxErrorBase != 0 && (code == g_saver.glxErrorBase + kGlxBadDrawable ||
                                      code == g_saver.glxErrorBase + kGlxBadWindow));
-  if (aboutWindow && g_saver.window != None && event->resourceid == g_saver.window) {
+  if (aboutWindow && g_saver.window != None &&
+      (event->resourceid == g_saver.window || g_drawable.IsChild(event->resourceid))) {
     g_windowGone = 1;
   }
   return g_previousErrorHandler != nullptr ? g_previousErrorHandler(display, event) : 0;
@@ -202,6 +207,16 @@ Window CreateOwnWindow(GLXFBConfig config) {
   return w;
 }
 
+// The root window cannot have a child drawn into in its place (that would be
+// a new window on the desktop): one larger than GL draws is refused.
+void RefuseUnlessDrawable() {
+  if (g_drawable.Fits()) return;
+  Fatal("the root window is " + std::to_string(g_saver.width) + " x " +
+        std::to_string(g_saver.height) + " pixels, larger than OpenGL draws here (at most " +
+        std::to_string(g_drawable.maxWidth()) + " x " + std::to_string(g_drawable.maxHeight()) +
+        ")");
+}
+
 void Attach(Window w) {
   ::Display* d = X().display;
   g_saver.window = w;
@@ -231,13 +246,14 @@ void Attach(Window w) {
     Fatal("the X server refused an OpenGL context");
   }
   g_saver.context = context;
-  Bool made = False;
-  const int makeError = TrapXErrors([&] { made = glXMakeCurrent(d, w, context); });
-  if (!made || makeError != 0) {
+  g_drawable.Attach(d, w, attrs.width, attrs.height, w != X().root);
+  const bool made = g_drawable.MakeCurrent(context);
+  if (!made) {
     // The window went away in the meantime: nothing to draw for.
     if (g_windowGone) return;
     Fatal("the OpenGL context cannot draw into window " + WindowName(w));
   }
+  RefuseUnlessDrawable();
   AdoptCurrentContext(context);
 }
 
@@ -256,16 +272,25 @@ struct Pending {
 };
 
 void Handle(const XEvent& event, Pending& pending) {
+  if (g_drawable.IsChild(event.xany.window) && event.type == Expose) {
+    pending.exposed = true;
+    return;
+  }
   if (event.xany.window != g_saver.window) return;
   switch (event.type) {
     case ConfigureNotify:
       if (event.xconfigure.width != g_saver.width || event.xconfigure.height != g_saver.height) {
         g_saver.width = event.xconfigure.width;
         g_saver.height = event.xconfigure.height;
+        g_drawable.Resize(g_saver.width, g_saver.height);
+        RefuseUnlessDrawable();
         pending.resized = true;
       }
       break;
     case Expose:
+      if (event.xexpose.count == 0) g_drawable.PaintMargins();
+      pending.exposed = true;
+      break;
     case MapNotify:
       pending.exposed = true;
       break;
@@ -341,7 +366,7 @@ SaverEvent WaitSaverEvent(int timeoutMs) {
 void SaverShowFrame() {
   if (g_windowGone || g_saver.context == nullptr) return;
   if (g_saver.doubleBuffered) {
-    glXSwapBuffers(X().display, g_saver.window);
+    glXSwapBuffers(X().display, g_drawable.drawable());
   } else {
     glFlush();
   }
@@ -367,6 +392,7 @@ void CloseSaverWindow() {
   AdoptCurrentContext(nullptr);
   glXMakeCurrent(d, None, nullptr);
   if (g_saver.context != nullptr) glXDestroyContext(d, g_saver.context);
+  g_drawable.Detach();
   if (g_saver.ownWindow) {
     XDestroyWindow(d, g_saver.window);
     if (g_saver.colormap != None) XFreeColormap(d, g_saver.colormap);

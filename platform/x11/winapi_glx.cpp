@@ -232,10 +232,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
   DeviceContext* d = LiveDC(dc);
   GLContextHandle* c = LiveContext(rc);
   if (d == nullptr || c == nullptr || d->config == nullptr) return FALSE;
-  Bool made = False;
-  const int error =
-      platform::TrapXErrors([&] { made = glXMakeCurrent(display, d->window->xid(), c->context); });
-  if (!made || error != 0) {
+  if (!d->window->gl().MakeCurrent(c->context)) {
     NoPicture("no picture: the OpenGL context cannot draw into the window");
     return FALSE;
   }
@@ -281,7 +278,7 @@ BOOL SwapBuffers(HDC dc) {
       g_current->dc->window != d->window) {
     return FALSE;
   }
-  glXSwapBuffers(X().display, d->window->xid());
+  glXSwapBuffers(X().display, d->window->gl().drawable());
   return TRUE;
 }
 
