@@ -21,7 +21,6 @@ namespace platform {
 class GlDrawable {
  public:
   GlDrawable() = default;
-  ~GlDrawable() { Detach(); }
   GlDrawable(const GlDrawable&) = delete;
   GlDrawable& operator=(const GlDrawable&) = delete;
 
@@ -30,7 +29,8 @@ class GlDrawable {
   // a child would be a new window on the desktop); Fits() then tells
   // whether GL can draw into it.
   void Attach(::Display* display, Window window, int width, int height, bool childAllowed = true);
-  // Destroys the child, if there is one, and forgets the window.
+  // Destroys the child, if there is one, and forgets the window. Its owner
+  // calls it before the display closes.
   void Detach();
 
   // Makes `context` current on what GL draws into. The first time, GL's
