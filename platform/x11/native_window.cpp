@@ -18,6 +18,7 @@
 #include "platform/x11/message_box.h"
 #include "platform/x11/screens.h"
 #include "platform/x11/statusbar_view.h"
+#include "platform/x11/stop_deadline.h"
 
 namespace platform {
 namespace {
@@ -59,7 +60,8 @@ unsigned long PixelFor(Visual* visual, std::uint32_t rgb) {
 
 int g_signalPipe[2] = {-1, -1};
 
-void OnTerminationSignal(int) {
+void OnTerminationSignal(int signal) {
+  ArmStopDeadline(signal);
   const char byte = 1;
   // Nothing can be done about a full pipe: a close request is already queued.
   const ssize_t ignored = write(g_signalPipe[1], &byte, 1);
@@ -768,12 +770,19 @@ bool EventLoop::QuitPending() {
   // No window, no connection to look at.
   // Every window peer of this backend is a NativeWindow.
   auto* window = main != nullptr ? static_cast<NativeWindow*>(main->Peer()) : nullptr;
-  if (window == nullptr) return false;
-  return CloseRequestQueued(*window);
+  if (window == nullptr || !CloseRequestQueued(*window)) return false;
+  // The close is as good as decided: the rest of the frame is dropped.
+  ArmStopDeadline(0);
+  return true;
 }
 
 void EventLoop::Run(TForm& main) {
+  // The program's own loop: from a close on, its clean-up gets a bounded
+  // time; the program's status stays 0 when that runs out.
+  EnableStopDeadline(kStopDeadlineMs, [](int) { _exit(0); });
+  if (SignalPending()) ArmStopDeadline(0);
   while (!main.Closing()) Step(true, nullptr);
+  ArmStopDeadline(0);
 }
 
 void EventLoop::RunModal(MessageBoxWindow& box, TForm* main) {

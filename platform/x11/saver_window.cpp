@@ -24,6 +24,7 @@
 #include "platform/x11/adopted_context.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/gl_drawable.h"
+#include "platform/x11/stop_deadline.h"
 
 namespace platform {
 namespace {
@@ -56,8 +57,9 @@ volatile sig_atomic_t g_windowGone = 0;
 int g_wakePipe[2] = {-1, -1};
 XErrorHandler g_previousErrorHandler = nullptr;
 
-void OnStopSignal(int) {
+void OnStopSignal(int signal) {
   g_stopSignal = 1;
+  ArmStopDeadline(signal);
   const int saved = errno;
   const char byte = 1;
   // A full pipe already holds a wake-up.
@@ -66,8 +68,26 @@ void OnStopSignal(int) {
   errno = saved;
 }
 
+// How the saver ends when its clean-up after a stop has run out of time:
+// as the stop signal's default action ends a process, as hosts expect of a
+// saver they stop; with status 0 when its window went away.
+void EndStoppedSaver(int signal) {
+  if (signal == 0) _exit(0);
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
+
 void CatchStopSignals() {
   if (pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) Fatal("cannot create a pipe for signals");
+  EnableStopDeadline(kStopDeadlineMs, EndStoppedSaver);
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
@@ -364,7 +384,9 @@ SaverEvent WaitSaverEvent(int timeoutMs) {
 }
 
 void SaverShowFrame() {
-  if (g_windowGone || g_saver.context == nullptr) return;
+  // A frame finished as a stop came is not worth the copy to the screen,
+  // which at the largest sizes takes the X server seconds.
+  if (Stopping() || g_saver.context == nullptr) return;
   if (g_saver.doubleBuffered) {
     glXSwapBuffers(X().display, g_drawable.drawable());
   } else {
@@ -388,6 +410,7 @@ bool SaverStopPending() {
 
 void CloseSaverWindow() {
   if (!g_saver.open) return;
+  ArmStopDeadline(0);
   ::Display* d = X().display;
   AdoptCurrentContext(nullptr);
   glXMakeCurrent(d, None, nullptr);

@@ -11,6 +11,8 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/saver_lib.sh"
 
 HUGE=32767  # the largest width and height X gives a window
+# A frame of 16384 x 16384 takes tens of seconds on a loaded machine.
+export VELLUMRIG_PROBE_TIMEOUT=300
 
 # child_of WINDOW: the geometry "WxH+X+Y" of WINDOW's mapped child, relative
 # to WINDOW, leaving out the program's status bar (19 pixels high).
@@ -52,7 +54,7 @@ before=$(xwininfo -id "$HOST_WIN" | grep -E 'Width|Height|upper-left|Map State')
 start_saver --window-id "$HOST_WIN"
 wait_until 60 has_child "$HOST_WIN" || fail "no child window of GL's size in the host's window"
 centred_child "$HOST_WIN" "$HUGE" "$HUGE"
-wait_until 120 shows_lattice "${SCREEN_W}x${SCREEN_H}+0+0" ||
+wait_until 300 shows_lattice "${SCREEN_W}x${SCREEN_H}+0+0" ||
   fail "no lattice around the centre of the ${HUGE}x${HUGE} window"
 after=$(xwininfo -id "$HOST_WIN" | grep -E 'Width|Height|upper-left|Map State')
 [ "$before" = "$after" ] || fail "the saver changed the host's window: $before -> $after"
@@ -70,7 +72,7 @@ wait_until 30 black "$((CHILD_X - 7600))x$((CHILD_Y - 7700))+0+0" ||
   fail "the margin around the child is not black: $("$X_PROBE" lit "$((CHILD_X - 7600))x$((CHILD_Y - 7700))+0+0")"
 kill -TERM "$APP_PID"
 wait_app 60
-[ "$APP_STATUS" = 0 ] || fail "${HUGE}x${HUGE}: SIGTERM gave status $APP_STATUS"
+stopped_by 15 || fail "${HUGE}x${HUGE}: SIGTERM gave status $APP_STATUS"
 [ ! -s "$E2E_WORK/app.err" ] || fail "${HUGE}x${HUGE}: stderr: $(cat "$E2E_WORK/app.err")"
 note "margin black; SIGTERM: status $APP_STATUS after $APP_EXIT_MS ms"
 stop_host
@@ -83,7 +85,7 @@ centred_child "$APP_WIN" "$HUGE" "$HUGE"
 # The window's top left corner is margin: black, not the window's grey.
 black "${SCREEN_W}x${SCREEN_H}+0+0" || fail "the program's margin is not black"
 xdotool windowmove "$APP_WIN" -15600 -15700
-wait_until 120 shows_lattice "${SCREEN_W}x${SCREEN_H}+0+0" || fail "no lattice in the program's child"
+wait_until 300 shows_lattice "${SCREEN_W}x${SCREEN_H}+0+0" || fail "no lattice in the program's child"
 xdotool key Escape
 wait_app 60
 [ "$APP_STATUS" = 0 ] || fail "program at ${HUGE}x${HUGE}: Esc gave status $APP_STATUS"
