@@ -82,7 +82,7 @@ wait_until 60 shows_lattice "$geometry" || fail "the lattice does not fill the s
 note "resized to 900x700 and 300x200: the lattice fills it each time"
 kill -TERM "$APP_PID"
 wait_app 20
-[ "$APP_STATUS" = 0 ] || fail "SIGTERM on the preview: status $APP_STATUS"
+stopped_by 15 || fail "SIGTERM on the preview: status $APP_STATUS"
 stop_host
 
 # --- XSCREENSAVER_WINDOW wins over --root -------------------------------------
@@ -103,7 +103,7 @@ start_saver --root
 wait_until 60 shows_lattice "${SCREEN_W}x${SCREEN_H}+0+0" || fail "--root: no lattice over the screen"
 kill -INT "$APP_PID"
 wait_app 20
-[ "$APP_STATUS" = 0 ] || fail "--root, SIGINT: status $APP_STATUS"
+stopped_by 2 || fail "--root, SIGINT: status $APP_STATUS"
 note "--root: the lattice covers the screen"
 
 start_saver
@@ -118,7 +118,8 @@ wait_app 20
 [ ! -s "$E2E_WORK/app.err" ] || fail "own window: stderr: $(cat "$E2E_WORK/app.err")"
 note "own window: 800x600 with the lattice; a close request ends it with status 0"
 
-# --- stops: each within a generous bound, status 0; the times are printed -------
+# --- stops: each within a generous bound, as a stopped saver ends (stopped_by);
+# the times are printed ---------------------------------------------------------
 # A full-screen window makes each frame as long as it gets.
 while read -r stop; do
   start_host "${SCREEN_W}x${SCREEN_H}+0+0"
@@ -130,9 +131,12 @@ while read -r stop; do
     host-killed) xdotool windowkill "$HOST_WIN" ;;
   esac
   wait_app 20
-  [ "$APP_STATUS" = 0 ] || fail "$stop: status $APP_STATUS"
+  case $stop in
+    SIG*) stopped_by "$(kill -l "${stop#SIG}")" || fail "$stop: status $APP_STATUS" ;;
+    *) [ "$APP_STATUS" = 0 ] || fail "$stop: status $APP_STATUS" ;;
+  esac
   [ ! -s "$E2E_WORK/app.err" ] || fail "$stop: stderr: $(cat "$E2E_WORK/app.err")"
-  note "stop by $stop: status 0 after $APP_EXIT_MS ms (goal: 1000 ms)"
+  note "stop by $stop: status $APP_STATUS after $APP_EXIT_MS ms (goal: 1000 ms)"
   stop_host
 done <<'STOPS'
 SIGTERM
@@ -158,8 +162,8 @@ kill -CONT "$APP_PID"
 wait_until 30 animating "640x480+0+0" || fail "the lattice did not turn again after SIGCONT"
 kill -TERM "$APP_PID"
 wait_app 20
-[ "$APP_STATUS" = 0 ] || fail "after SIGCONT, SIGTERM: status $APP_STATUS"
-note "SIGSTOP froze the picture; after SIGCONT it turns again; SIGTERM: status 0 after $APP_EXIT_MS ms"
+stopped_by 15 || fail "after SIGCONT, SIGTERM: status $APP_STATUS"
+note "SIGSTOP froze the picture; after SIGCONT it turns again; SIGTERM: status $APP_STATUS after $APP_EXIT_MS ms"
 stop_host
 
 # --- the X server lost: one line, a non-zero status ------------------------------

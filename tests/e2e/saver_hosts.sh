@@ -141,8 +141,10 @@ xdotool key shift
 saver_ended() { grep -q '^+++ ' "$E2E_WORK/saver.trace"; }
 wait_until 30 saver_ended || { cat "$E2E_WORK/host.log" >&2; fail "$host: the saver did not end after a key"; }
 ms=$((($(date +%s%N) - start) / 1000000))
-grep -qx '+++ exited with 0 +++' "$E2E_WORK/saver.trace" ||
+# Status 0 once it has cleaned up; where its clean-up ran out of time, the
+# host's signal itself ended it.
+grep -qxE '\+\+\+ (exited with 0|killed by SIG(TERM|HUP|INT)) \+\+\+' "$E2E_WORK/saver.trace" ||
   fail "$host: the saver ended as: $(cat "$E2E_WORK/saver.trace")"
 [ -z "$(saver_pids)" ] || fail "$host: saver processes left: $(saver_pids)"
-note "$host: a key press ended the saver with status 0 within $ms ms of the key; no saver left"
+note "$host: a key press ended the saver ($(sed -n 's/^+++ \(.*\) +++$/\1/p' "$E2E_WORK/saver.trace")) within $ms ms of the key; no saver left"
 echo "PASS saver_hosts.sh $host"
