@@ -2,6 +2,8 @@
 // viewport and the model-view matrix.
 #include <GL/gl.h>
 
+#include <algorithm>
+
 #include "app/Unit1.h"
 #include "scene/scene.h"
 
@@ -15,6 +17,14 @@ void SetInitialGlState() {
 }
 
 void ApplyViewTransform(int width, int height) {
+  // GL never gets a viewport larger than it draws: a larger window is drawn
+  // in the largest one.
+  GLint largest[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+  if (largest[0] > 0 && largest[1] > 0) {
+    width = std::min(width, static_cast<int>(largest[0]));
+    height = std::min(height, static_cast<int>(largest[1]));
+  }
   glViewport(0, 0, width, height);
   // The matrix mode is never changed: the perspective lives in the
   // model-view matrix and the projection matrix stays the identity.

@@ -34,6 +34,8 @@
 //   x_probe unchanged FILE      of the pixels saved in FILE that are not
 //                               black, prints how many the screen still shows
 //                               unchanged, then how many there are: "K of N"
+//   x_probe lit WxH+X+Y         prints how many of that rectangle's pixels on
+//                               the screen are not black: "K of N"
 //   x_probe fullscreen          maps a window of one colour (#2e5a87) that
 //                               asks the window manager to show it full-screen,
 //                               as a video player does, prints its id once it
@@ -56,6 +58,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -77,6 +80,7 @@ int Usage() {
                "usage: x_probe cursor | close WINDOW | netclose WINDOW | ping WINDOW |\n"
                "               settle WINDOW | drag X Y SECONDS RATE | key KEY... |\n"
                "               pixels X Y W H | snap FILE WxH+X+Y | unchanged FILE |\n"
+               "               lit WxH+X+Y |\n"
                "               fullscreen | nomap\n");
   return 2;
 }
@@ -339,15 +343,21 @@ bool ReadScreen(Display* d, int x, int y, int width, int height, std::vector<std
   return true;
 }
 
-int Snap(Display* d, const char* file, const char* geometry) {
-  int x = 0, y = 0;
-  unsigned width = 0, height = 0;
+// A rectangle given as WxH+X+Y.
+bool ParseRectangle(const char* geometry, int& x, int& y, unsigned& width, unsigned& height) {
   if ((XParseGeometry(geometry, &x, &y, &width, &height) & (WidthValue | HeightValue)) !=
           (WidthValue | HeightValue) ||
       width == 0 || height == 0) {
     std::fprintf(stderr, "x_probe: bad rectangle \"%s\"\n", geometry);
-    return 2;
+    return false;
   }
+  return true;
+}
+
+int Snap(Display* d, const char* file, const char* geometry) {
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0;
+  if (!ParseRectangle(geometry, x, y, width, height)) return 2;
   std::vector<std::uint32_t> pixels;
   if (!ReadScreen(d, x, y, static_cast<int>(width), static_cast<int>(height), pixels)) return 1;
   FILE* out = std::fopen(file, "wb");
@@ -388,6 +398,18 @@ int Unchanged(Display* d, const char* file) {
     if (now[i] == saved[i]) ++unchanged;
   }
   std::printf("%lu of %lu\n", unchanged, shown);
+  return 0;
+}
+
+int Lit(Display* d, const char* geometry) {
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0;
+  if (!ParseRectangle(geometry, x, y, width, height)) return 2;
+  std::vector<std::uint32_t> pixels;
+  if (!ReadScreen(d, x, y, static_cast<int>(width), static_cast<int>(height), pixels)) return 1;
+  const auto lit =
+      std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p != 0; });
+  std::printf("%ld of %zu\n", static_cast<long>(lit), pixels.size());
   return 0;
 }
 
@@ -469,6 +491,8 @@ int main(int argc, char** argv) {
     status = Snap(d, argv[2], argv[3]);
   } else if (std::strcmp(argv[1], "unchanged") == 0 && argc == 3) {
     status = Unchanged(d, argv[2]);
+  } else if (std::strcmp(argv[1], "lit") == 0 && argc == 3) {
+    status = Lit(d, argv[2]);
   } else if (std::strcmp(argv[1], "fullscreen") == 0 && argc == 2) {
     status = Fullscreen(d);
   } else if (std::strcmp(argv[1], "nomap") == 0 && argc == 2) {

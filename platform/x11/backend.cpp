@@ -10,6 +10,7 @@
 #include "platform/x11/connection.h"
 #include "platform/x11/message_box.h"
 #include "platform/x11/native_window.h"
+#include "platform/x11/stop_deadline.h"
 
 namespace platform {
 namespace {
@@ -34,7 +35,11 @@ void ConnectBackend() {
   EventLoop::Get().InstallSignalHandlers();
 }
 
-void DisconnectBackend() { XDisconnect(); }
+void DisconnectBackend() {
+  XDisconnect();
+  // The clean-up after a close is over.
+  DisarmStopDeadline();
+}
 
 std::unique_ptr<WindowPeer> CreateWindowPeer(TForm& form) {
   return std::make_unique<NativeWindow>(form);

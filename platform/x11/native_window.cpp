@@ -18,6 +18,7 @@
 #include "platform/x11/message_box.h"
 #include "platform/x11/screens.h"
 #include "platform/x11/statusbar_view.h"
+#include "platform/x11/stop_deadline.h"
 
 namespace platform {
 namespace {
@@ -68,7 +69,8 @@ int g_signalPipe[2] = {-1, -1};
 // then run after this, while nothing of the animation can be seen anyway.
 constexpr std::uint64_t kFirstPaintWaitMs = 10000;
 
-void OnTerminationSignal(int) {
+void OnTerminationSignal(int signal) {
+  ArmStopDeadline(signal);
   const char byte = 1;
   // Nothing can be done about a full pipe: a close request is already queued.
   const ssize_t ignored = write(g_signalPipe[1], &byte, 1);
@@ -107,6 +109,7 @@ void NativeWindow::CreateXWindow(Visual* visual, int depth) {
   visualId_ = XVisualIDFromVisual(visual);
   configuredWidth_ = form_.ClientWidth();
   configuredHeight_ = form_.ClientHeight();
+  gl_.Attach(d, window_, form_.ClientWidth(), form_.ClientHeight());
   ApplyProperties();
   if (TStatusBar* bar = form_.FindStatusBar()) {
     statusBar_ = std::make_unique<StatusBarView>(d, c.screen, window_);
@@ -119,6 +122,7 @@ void NativeWindow::DestroyXWindow() {
   if (window_ == None) return;
   Connection& c = X();
   statusBar_.reset();
+  gl_.Detach();
   XDestroyWindow(c.display, window_);
   if (colormap_ != None) XFreeColormap(c.display, colormap_);
   if (blankCursor_ != None) XFreeCursor(c.display, blankCursor_);
@@ -385,6 +389,7 @@ void NativeWindow::ScreenChanged() {
 
 void NativeWindow::Resized(int width, int height) {
   form_.SetClientSizeFromWindow(width, height);
+  gl_.Resize(width, height);
   SyncStatusBar();
   if (form_.OnResize) form_.OnResize(&form_);
 }
@@ -400,7 +405,7 @@ void NativeWindow::Paint() {
 }
 
 bool NativeWindow::Owns(Window w) const {
-  return w == window_ || (statusBar_ != nullptr && w == statusBar_->window());
+  return w == window_ || gl_.IsChild(w) || (statusBar_ != nullptr && w == statusBar_->window());
 }
 
 void NativeWindow::StatusBarChanged() { SyncStatusBar(); }
@@ -460,8 +465,14 @@ void NativeWindow::HandleEvent(const XEvent& event, bool inputBlocked) {
     }
     return;
   }
+  if (gl_.IsChild(event.xany.window)) {
+    // GL's own window takes no input; only its exposures come here.
+    if (event.type == Expose) needsPaint_ = true;
+    return;
+  }
   switch (event.type) {
     case Expose:
+      if (event.xexpose.count == 0) gl_.PaintMargins();
       needsPaint_ = true;
       break;
     case ConfigureNotify:
@@ -807,12 +818,19 @@ bool EventLoop::QuitPending() {
   // No window, no connection to look at.
   // Every window peer of this backend is a NativeWindow.
   auto* window = main != nullptr ? static_cast<NativeWindow*>(main->Peer()) : nullptr;
-  if (window == nullptr) return false;
-  return CloseRequestQueued(*window);
+  if (window == nullptr || !CloseRequestQueued(*window)) return false;
+  // The close is as good as decided: the rest of the frame is dropped.
+  ArmStopDeadline(0);
+  return true;
 }
 
 void EventLoop::Run(TForm& main) {
+  // The program's own loop: from a close on, its clean-up gets a bounded
+  // time; the program's status stays 0 when that runs out.
+  EnableStopDeadline(kStopDeadlineMs, [](int) { _exit(0); });
+  if (SignalPending()) ArmStopDeadline(0);
   while (!main.Closing()) Step(true, nullptr);
+  ArmStopDeadline(0);
 }
 
 void EventLoop::RunModal(MessageBoxWindow& box, TForm* main) {

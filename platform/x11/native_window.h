@@ -12,6 +12,7 @@
 #include "platform/input.h"
 #include "platform/screen_layout.h"
 #include "platform/winapi.h"
+#include "platform/x11/gl_drawable.h"
 
 struct NativeWindowHandle {};
 
@@ -30,6 +31,9 @@ class NativeWindow : public NativeWindowHandle, public WindowPeer {
 
   TForm& form() { return form_; }
   Window xid() const { return window_; }
+  // What GL draws into: the window, or a child where it is larger than GL
+  // draws.
+  GlDrawable& gl() { return gl_; }
   VisualID visualId() const { return visualId_; }
   // Recreates the X window with another visual; only before it is shown.
   bool Recreate(Visual* visual, int depth);
@@ -89,6 +93,7 @@ class NativeWindow : public NativeWindowHandle, public WindowPeer {
   std::vector<ScreenRect> monitors_;  // as last planned for
   bool coverPending_ = false;         // CompleteCover is due at the next MapNotify
 
+  GlDrawable gl_;
   std::unique_ptr<StatusBarView> statusBar_;
   WheelAccumulator wheel_;
 };
@@ -99,7 +104,7 @@ class MessageBoxWindow;
 // is made current on it and after each buffer swap, so the first frame after
 // a resize would be drawn at the old size. When the current context draws
 // into `window`, this binds it again, and the driver reads the size anew.
-void RereadDrawableSize(const NativeWindow& window);
+void RereadDrawableSize(NativeWindow& window);
 
 class EventLoop {
  public:

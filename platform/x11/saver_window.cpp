@@ -24,6 +24,8 @@
 #include "platform/posix/standard_fds.h"
 #include "platform/x11/adopted_context.h"
 #include "platform/x11/connection.h"
+#include "platform/x11/gl_drawable.h"
+#include "platform/x11/stop_deadline.h"
 
 namespace platform {
 namespace {
@@ -47,6 +49,9 @@ struct Saver {
   int glxErrorBase = 0;
 };
 Saver g_saver;
+// What GL draws into: the window, or a child of it where the window is
+// larger than GL draws.
+GlDrawable g_drawable;
 
 volatile sig_atomic_t g_stopSignal = 0;  // the first termination signal, 0 while none came
 volatile sig_atomic_t g_windowGone = 0;
@@ -56,6 +61,7 @@ XErrorHandler g_previousErrorHandler = nullptr;
 
 void OnStopSignal(int number) {
   if (g_stopSignal == 0) g_stopSignal = number;
+  ArmStopDeadline(number);
   const int saved = errno;
   const char byte = 1;
   // A full pipe already holds a wake-up.
@@ -64,8 +70,32 @@ void OnStopSignal(int number) {
   errno = saved;
 }
 
+// Ends the process by `signal`'s default action, as a host expects of a
+// saver it stopped. Async-signal-safe.
+void EndBySignal(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+}
+
+// How the saver ends when its clean-up after a stop has run out of time:
+// as the stop signal's default action ends a process, as hosts expect of a
+// saver they stop; with status 0 when its window went away.
+void EndStoppedSaver(int signal) {
+  if (signal == 0) _exit(0);
+  EndBySignal(signal);
+  _exit(128 + signal);
+}
+
 void CatchStopSignals() {
   if (pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) Fatal("cannot create a pipe for signals");
+  EnableStopDeadline(kStopDeadlineMs, EndStoppedSaver);
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
@@ -88,7 +118,8 @@ int OnSaverXError(::Display* display, XErrorEvent* event) {
       code == BadWindow || code == BadDrawable ||
       (g_saver.glxErrorBase != 0 && (code == g_saver.glxErrorBase + kGlxBadDrawable ||
                                      code == g_saver.glxErrorBase + kGlxBadWindow));
-  if (aboutWindow && g_saver.window != None && event->resourceid == g_saver.window) {
+  if (aboutWindow && g_saver.window != None &&
+      (event->resourceid == g_saver.window || g_drawable.IsChild(event->resourceid))) {
     g_windowGone = 1;
   }
   return g_previousErrorHandler != nullptr ? g_previousErrorHandler(display, event) : 0;
@@ -204,6 +235,16 @@ Window CreateOwnWindow(GLXFBConfig config) {
   return w;
 }
 
+// The root window cannot have a child drawn into in its place (that would be
+// a new window on the desktop): one larger than GL draws is refused.
+void RefuseUnlessDrawable() {
+  if (g_drawable.Fits()) return;
+  Fatal("the root window is " + std::to_string(g_saver.width) + " x " +
+        std::to_string(g_saver.height) + " pixels, larger than OpenGL draws here (at most " +
+        std::to_string(g_drawable.maxWidth()) + " x " + std::to_string(g_drawable.maxHeight()) +
+        ")");
+}
+
 void Attach(Window w) {
   ::Display* d = X().display;
   g_saver.window = w;
@@ -244,13 +285,14 @@ void Attach(Window w) {
     Fatal("the X server refused an OpenGL context");
   }
   g_saver.context = context;
-  Bool made = False;
-  const int makeError = TrapXErrors([&] { made = glXMakeCurrent(d, w, context); });
-  if (!made || makeError != 0) {
+  g_drawable.Attach(d, w, attrs.width, attrs.height, w != X().root);
+  const bool made = g_drawable.MakeCurrent(context);
+  if (!made) {
     // The window went away in the meantime: nothing to draw for.
     if (g_windowGone) return;
     Fatal("the OpenGL context cannot draw into window " + WindowName(w));
   }
+  RefuseUnlessDrawable();
   AdoptCurrentContext(context);
 }
 
@@ -269,16 +311,25 @@ struct Pending {
 };
 
 void Handle(const XEvent& event, Pending& pending) {
+  if (g_drawable.IsChild(event.xany.window) && event.type == Expose) {
+    pending.exposed = true;
+    return;
+  }
   if (event.xany.window != g_saver.window) return;
   switch (event.type) {
     case ConfigureNotify:
       if (event.xconfigure.width != g_saver.width || event.xconfigure.height != g_saver.height) {
         g_saver.width = event.xconfigure.width;
         g_saver.height = event.xconfigure.height;
+        g_drawable.Resize(g_saver.width, g_saver.height);
+        RefuseUnlessDrawable();
         pending.resized = true;
       }
       break;
     case Expose:
+      if (event.xexpose.count == 0) g_drawable.PaintMargins();
+      pending.exposed = true;
+      break;
     case MapNotify:
       pending.exposed = true;
       break;
@@ -354,9 +405,11 @@ SaverEvent WaitSaverEvent(int timeoutMs) {
 }
 
 void SaverShowFrame() {
-  if (g_windowGone || g_saver.context == nullptr) return;
+  // A frame finished as a stop came is not worth the copy to the screen,
+  // which at the largest sizes takes the X server seconds.
+  if (Stopping() || g_saver.context == nullptr) return;
   if (g_saver.doubleBuffered) {
-    glXSwapBuffers(X().display, g_saver.window);
+    glXSwapBuffers(X().display, g_drawable.drawable());
   } else {
     glFlush();
   }
@@ -378,10 +431,12 @@ bool SaverStopPending() {
 
 void CloseSaverWindow() {
   if (!g_saver.open) return;
+  ArmStopDeadline(0);
   ::Display* d = X().display;
   AdoptCurrentContext(nullptr);
   glXMakeCurrent(d, None, nullptr);
   if (g_saver.context != nullptr) glXDestroyContext(d, g_saver.context);
+  g_drawable.Detach();
   if (g_saver.ownWindow) {
     XDestroyWindow(d, g_saver.window);
     if (g_saver.colormap != None) XFreeColormap(d, g_saver.colormap);
@@ -394,15 +449,7 @@ void RaiseStopSignal() {
   const int number = g_stopSignal;
   if (number == 0) return;
   std::fflush(nullptr);
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(number, &action, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, number);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(number);
+  EndBySignal(number);
 }
 
 }  // namespace platform

@@ -232,10 +232,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
   DeviceContext* d = LiveDC(dc);
   GLContextHandle* c = LiveContext(rc);
   if (d == nullptr || c == nullptr || d->config == nullptr) return FALSE;
-  Bool made = False;
-  const int error =
-      platform::TrapXErrors([&] { made = glXMakeCurrent(display, d->window->xid(), c->context); });
-  if (!made || error != 0) {
+  if (!d->window->gl().MakeCurrent(c->context)) {
     NoPicture("no picture: the OpenGL context cannot draw into the window");
     return FALSE;
   }
@@ -258,7 +255,7 @@ BOOL wglDeleteContext(HGLRC rc) {
 
 HGLRC wglGetCurrentContext() { return g_current; }
 
-void platform::RereadDrawableSize(const NativeWindow& window) {
+void platform::RereadDrawableSize(NativeWindow& window) {
   if (g_current == nullptr || g_current->dc == nullptr || g_current->dc->window != &window) return;
   ::Display* display = X().display;
   const GLXFBConfig config = g_current->dc->config;
@@ -275,7 +272,7 @@ void platform::RereadDrawableSize(const NativeWindow& window) {
   Bool made = False;
   const int error = platform::TrapXErrors([&] {
     glXMakeContextCurrent(display, elsewhere, elsewhere, context);
-    made = glXMakeCurrent(display, window.xid(), context);
+    made = glXMakeCurrent(display, window.gl().drawable(), context);
   });
   platform::TrapXErrors([&] { glXDestroyPbuffer(display, elsewhere); });
   if (!made || error != 0) {
@@ -308,7 +305,7 @@ BOOL SwapBuffers(HDC dc) {
       g_current->dc->window != d->window) {
     return FALSE;
   }
-  glXSwapBuffers(X().display, d->window->xid());
+  glXSwapBuffers(X().display, d->window->gl().drawable());
   return TRUE;
 }
 

@@ -6,7 +6,8 @@
 // Makes a grey top-level window at that place (override-redirect, so that it
 // stays exactly there), selects key and button presses on it as a host does
 // (so that a saver asking for them too would get BadAccess), maps it unless
-// --unmapped, and prints its id as 0x... on a line of its own. SIGUSR1
+// --unmapped, and prints its id as 0x... on a line of its own, then "key" or
+// "button" for each key or button press it gets. SIGUSR1
 // destroys the window (the client stays connected, as a host that closes
 // its preview does) and prints "destroyed"; SIGTERM ends the program.
 // --pixmap makes a pixmap of that size instead, and --cursor a cursor, for
@@ -101,6 +102,10 @@ int main(int argc, char** argv) {
     while (XPending(d) > 0) {
       XEvent event;
       XNextEvent(d, &event);
+      if (event.type == KeyPress || event.type == ButtonPress) {
+        std::printf(event.type == KeyPress ? "key\n" : "button\n");
+        std::fflush(stdout);
+      }
     }
     if (g_destroy && w != None) {
       XDestroyWindow(d, w);

@@ -15,7 +15,7 @@ start_host() {
   "$SAVER_HOST" "$@" >"$E2E_WORK/host.out" 2>&1 &
   HOST_PID=$!
   E2E_PIDS+=("$HOST_PID")
-  wait_until 20 grep -q '^0x' "$E2E_WORK/host.out" || fail "the host window did not appear"
+  wait_until 20 grep -qs '^0x' "$E2E_WORK/host.out" || fail "the host window did not appear"
   HOST_WIN=$(head -n 1 "$E2E_WORK/host.out")
 }
 
@@ -59,6 +59,11 @@ wait_reaped_saver() {
   wait_app "$1"
   SAVER_ENDED=$(awk '$1 == "vellumrig-saver" { print $3, $4 }' "$E2E_WORK/ended")
 }
+
+# stopped_by SIGNAL: APP_STATUS is that of a saver stopped by SIGNAL (its
+# number): it ends by that signal, whether its clean-up finished or ran out
+# of time.
+stopped_by() { [ "$APP_STATUS" = $((128 + $1)) ]; }
 
 # A window's area as WIDTHxHEIGHT+X+Y in root coordinates.
 window_geometry() {
