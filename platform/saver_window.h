@@ -33,20 +33,13 @@ enum class SaverEvent {
 
 // Connects to the display, attaches to the target and makes current an
 // OpenGL context made on the window's own visual. Also catches SIGTERM,
-<<<<<<< HEAD
 // SIGHUP and SIGINT, which from then on make the saver stop (see
-// RaiseStopSignal). A missing
-// display, window or OpenGL configuration ends the program with one line on
-// stderr and status 1.
-=======
-// SIGHUP and SIGINT, which from then on make the saver stop; from a stop on,
-// what is left of the frame and the clean-up get 400 ms, after which the
-// stop signal itself ends the process, even inside a call into the GL
-// driver (see platform/x11/stop_deadline.h). A missing display, window or
-// OpenGL configuration ends the program with one line on stderr and status
-// 1; so does a root window larger than OpenGL draws, now or after a change
-// of the screen's size.
->>>>>>> i17-huge
+// RaiseStopSignal); from a stop on, what is left of the frame and the
+// clean-up get 400 ms, after which the stop signal itself ends the process,
+// even inside a call into the GL driver (see platform/x11/stop_deadline.h).
+// A missing display, window or OpenGL configuration ends the program with
+// one line on stderr and status 1; so does a root window larger than OpenGL
+// draws, now or after a change of the screen's size.
 void OpenSaverWindow(const SaverTarget& target);
 
 // The window's size in pixels, as last reported.
