@@ -70,10 +70,14 @@ case $host in
     # The programs line as the README gives it, with the test's copy of the
     # saver, after one of XScreenSaver's own hacks. selected: counts from 0
     # and names that hack; -select counts from 1, so -select 2 must show the
-    # lattice.
+    # lattice. XScreenSaver runs its hacks at nice 10 unless told otherwise,
+    # which on a busy machine leaves the saver a few per cent of a processor
+    # (a minute without its first frame); the test is about what the saver
+    # does under the daemon, so it runs at the daemon's own priority.
     cat >"$E2E_WORK/home/.xscreensaver" <<EOF
 mode:		one
 selected:	0
+nice:		0
 lock:		False
 fade:		False
 unfade:		False
@@ -175,8 +179,8 @@ strace -q -e trace=none -o "$E2E_WORK/saver.trace" -p "$saver" &
 E2E_PIDS+=("$!")
 traced() { ! grep -q '^TracerPid:[[:space:]]*0$' "/proc/$saver/status"; }
 wait_until 30 traced || fail "cannot follow the saver with strace"
-wait_until 60 shows_lattice "$screen" || { cat "$E2E_WORK/host.log" >&2; fail "$host: no lattice over the screen"; }
-wait_until 30 animating "$screen" || fail "$host: the lattice does not turn"
+wait_until 120 shows_lattice "$screen" || { cat "$E2E_WORK/host.log" >&2; fail "$host: no lattice over the screen"; }
+wait_until 60 animating "$screen" || fail "$host: the lattice does not turn"
 cp "$E2E_WORK/now.png" "$E2E_WORK/$host-shot.png"
 note "$host: the lattice covers the screen and turns"
 
