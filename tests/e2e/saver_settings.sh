@@ -53,6 +53,7 @@ SETTINGS
 # The program's main window, once mapped.
 main_window() { xdotool search --onlyvisible --name '^XScreenSaver: .* Settings$' 2>/dev/null | head -n 1; }
 main_window_shown() { [ -n "$(main_window)" ]; }
+window_gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
 
 # settings_width INDEX LABEL: starts the settings program with the INDEXth
 # entry (from 0) of the programs list selected, checks that its window names
@@ -79,6 +80,8 @@ EOF
   WIDTH=$(geometry "$window")
   WIDTH=${WIDTH%%x*}
   settings_cleanup
+  # The server takes the window down once it sees the client gone.
+  wait_until 30 window_gone "$window" || fail "the settings window stayed after its program ended"
 }
 
 settings_width 0 Deco
