@@ -15,7 +15,7 @@ run apt-get install -y --no-install-recommends \
   libxfixes-dev libxtst-dev imagemagick valgrind \
   dpkg-dev file gzip groff-base desktop-file-utils \
   clang-format \
-  xscreensaver mate-screensaver libxml2-utils \
+  xscreensaver mate-screensaver xsecurelock libxml2-utils \
   xserver-xephyr dbus-x11 xfwm4 xfce4-panel icewm i3-wm fluxbox \
   sway weston xwayland libwayland-dev libxkbcommon-dev \
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine

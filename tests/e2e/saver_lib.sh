@@ -65,6 +65,34 @@ wait_reaped_saver() {
 # of time.
 stopped_by() { [ "$APP_STATUS" = $((128 + $1)) ]; }
 
+# The processes below PID, depth first.
+descendants() {
+  local child
+  for child in $(pgrep -P "$1" 2>/dev/null); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+
+# end_tree PID: ends a reaper (tests/e2e/reaper.cpp) started in the background
+# and everything below it. The reaper adopts whatever its tree leaves behind
+# (daemons that fork away from their parent included) and ends once nothing
+# is left below it, so the killing goes on until it has ended: afterwards
+# nothing the tree started is running or writing into the test's folder.
+end_tree() {
+  local root=$1 pid deadline=$((SECONDS + 60))
+  while [ -n "$(pgrep -P "$root" 2>/dev/null)" ]; do
+    for pid in $(descendants "$root"); do kill -KILL "$pid" 2>/dev/null || true; done
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "processes below $root would not end: $(descendants "$root")" >&2
+      return 1
+    fi
+    sleep 0.02
+  done
+  wait "$root" 2>/dev/null || true
+  forget_pid "$root"
+}
+
 # A window's area as WIDTHxHEIGHT+X+Y in root coordinates.
 window_geometry() {
   local info
