@@ -24,18 +24,16 @@
 // at most two in flight, so that between slices the renderer can ask the
 // platform whether the program is being closed and drop a frame nobody
 // will see.
+//
+// Its parts: gl_functions.h (the entry points, per context),
+// gl_arithmetic.h (GL's arithmetic repeated), cube_faces.h (the faces a cube
+// paints over), lattice_buffers.h (the buffers and each frame's data),
+// slice_pacer.h (the slices' size and pace); this file's frame puts them
+// together.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-// Which renderer FormPaint draws the lattice with.
-enum class LatticePath {
-  kReference,  // DrawLatticeImmediate
-  kFast,       // DrawLatticeFast
-  kNone,       // nothing: a baseline for measuring the rest of a frame
-};
-extern LatticePath latticePath;  // kFast unless a tool or test changes it
 
 // Most polygons in one of the fast renderer's slices. By default
 // (kPolygonsPerDrawForViewport) it grows with the viewport: each slice is a
@@ -49,11 +47,6 @@ extern std::size_t latticePolygonsPerDraw;  // kPolygonsPerDrawForViewport unles
 // The most polygons in a slice for a viewport of `pixels` pixels, by
 // default: 1152 for 400 x 420, in proportion to the pixels above that.
 std::size_t PolygonsPerDrawForViewport(double pixels);
-
-// Draws the lattice with the renderer latticePath names. Returns false when
-// the frame was given up because the program is being closed (QuitPending):
-// it must not be shown.
-bool DrawLattice(std::int32_t gridCount, float size);
 
 // Draws the same triangles, colours and final GL state as
 // DrawLatticeImmediate(gridCount, size) would, with the current matrices and
@@ -82,22 +75,3 @@ struct FastLatticeFrame {
   bool abandoned = false;       // given up because the program is closing
 };
 const FastLatticeFrame& LastFastLatticeFrame();
-
-// The lit brightness GL gives a polygon whose eye-space normal has z
-// component `eyeNormalZ` under the context's default light 0 and light-model
-// ambient, for a vertex colour channel of 1: 0.2 + max(0, z), at most 1.
-// A channel of 0 stays 0.
-float LitLevel(float eyeNormalZ);
-
-// The fourth column that glTranslatef(t) leaves in the column-major matrix
-// m, in GL's single-precision arithmetic: each row's dot product with
-// (t, 1), summed from the left and rounded after every step.
-void TranslatedColumn(const float m[16], const float t[3], float column[4]);
-
-// Which sides of the clip volume a point given in clip coordinates (x, y, z,
-// w) lies beyond, one bit each: x > w, x < -w, y > w, y < -w, z > w, z < -w.
-// `slack` holds, for x, y, z and w, a bound on the rounding error GL may
-// have made computing them; a side counts only when the point is beyond it
-// by more than that, so that GL's own rounding can never bring it back.
-// A NaN coordinate is beyond no side.
-unsigned OutsideSides(const double clip[4], const double slack[4]);

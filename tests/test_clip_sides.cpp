@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "scene/fast_lattice.h"
+#include "scene/gl_arithmetic.h"
 
 namespace {
 

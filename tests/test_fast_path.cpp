@@ -11,7 +11,9 @@
 
 #include "platform/capture.h"
 #include "scene/fast_lattice.h"
+#include "scene/gl_arithmetic.h"
 #include "scene/lattice.h"
+#include "scene/lattice_paths.h"
 #include "tests/gl_fixture.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "app/Unit1.h"
 #include "platform/capture.h"
 #include "scene/fast_lattice.h"
+#include "scene/lattice_paths.h"
 
 namespace {
 

@@ -1,12 +1,10 @@
+#include "scene/lattice.h"
+
 #include <GL/gl.h>
 
 #include <cmath>
 
-#include "app/Unit1.h"
-#include "scene/fast_lattice.h"
-#include "scene/frame_meter.h"
-#include "scene/lattice.h"
-#include "scene/scene.h"
+#include "scene/view_state.h"
 
 std::int32_t LatticeHalfExtent(std::int32_t gridCount) {
   return static_cast<std::int32_t>(std::nearbyint(gridCount / 2.0));
@@ -88,20 +86,4 @@ void DrawLatticeImmediate(std::int32_t gridCount, float size) {
     DrawCube(x, y, z, size);
     glPopMatrix();
   });
-}
-
-bool DrawScene() {
-  if (depthOn) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  } else {
-    glClear(GL_COLOR_BUFFER_BIT);
-  }
-  // A frame given up because the program is closing is never shown.
-  return DrawLattice(gridCount, size);
-}
-
-void TForm1::FormPaint(TObject*) {
-  if (!DrawScene()) return;
-  SwapBuffers(DC);
-  CountFrame(frameTick, frameCount, fpsStart, fps, GetTickCount());
 }
