@@ -15,7 +15,7 @@ for signal in TERM INT HUP; do
   xdotool key 4 4 4 4  # frames follow one another as fast as they can
   barrier
   kill -s "$signal" "$APP_PID"
-  wait_app 20
+  wait_app
   # Status 0 means main returned after the form's destruction released the
   # context; death by the signal itself would read 128 + its number.
   [ "$APP_STATUS" = 0 ] || fail "SIG$signal: exit status $APP_STATUS"
@@ -39,14 +39,14 @@ while read -r name moment; do
   else
     start_app "$PROGRAM"
     xdotool key 1 4 4 4 4 4 4 4 4
-    [ "$name" = help-box ] && { xdotool key F1; wait_until 30 box_open || fail "no box"; }
+    [ "$name" = help-box ] && { xdotool key F1; wait_until box_open || fail "no box"; }
     [ "$name" = status-bar ] && xdotool key h
     barrier
     sleep "$moment"
   fi
   kill -KILL "$XVFB_PID"
   stop_x
-  wait_app 20
+  wait_app
   # A status above 128 would be a signal, with a core where they are enabled.
   [ "$APP_STATUS" -ne 0 ] && [ "$APP_STATUS" -lt 128 ] ||
     fail "server lost ($name): exit status $APP_STATUS"
@@ -85,16 +85,16 @@ bar_shown() {
   [ "$(pixel 128 $((SCREEN_H - 10)) "$E2E_WORK/shown.png")" = f0f0f0 ] &&
     [ "$(pixel 130 $((SCREEN_H - 10)) "$E2E_WORK/shown.png")" = a0a0a0 ]
 }
-wait_until 20 bar_shown || fail "without GLX: H did not show the bar"
+wait_until bar_shown || fail "without GLX: H did not show the bar"
 xdotool key F1
-wait_until 30 box_open || fail "without GLX: F1 opened no box"
+wait_until box_open || fail "without GLX: F1 opened no box"
 xdotool key Return
-wait_until 20 box_closed || fail "without GLX: the box stayed"
+wait_until box_closed || fail "without GLX: the box stayed"
 xdotool key 2 1
 expect_title "depthOn = false | size = 0.015625 | vNear = 3"
 one_line_saying "no picture" || fail "without GLX: said more: $(cat "$E2E_WORK/app.err")"
 xdotool key Escape
-wait_app 30
+wait_app
 [ "$APP_STATUS" = 0 ] || fail "without GLX: Esc gave status $APP_STATUS"
 note "without GLX: title, status bar and help box work; Esc: status 0"
 echo "PASS faults.sh"

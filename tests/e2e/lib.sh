@@ -1,6 +1,14 @@
 # Helpers shared by the end-to-end scripts; sourced, not run.
 # Environment (set by ctest): PROGRAM, X_PROBE, SANITIZED_PROGRAM, GETENV_LOG_LIB.
 
+# How long a wait for a state that must come lasts before the test gives up:
+# the program's window, a window manager's start, a key's effect. Far longer
+# than any of them takes on a quiet machine (a second or two at most), so
+# that a busy or slow machine never fails a test that a quiet one passes.
+E2E_PATIENCE=${E2E_PATIENCE:-300}
+# The same for the probe's pings (x_probe ping, settle).
+export VELLUMRIG_PROBE_TIMEOUT=$E2E_PATIENCE
+
 E2E_WORK=$(mktemp -d)
 # For SANITIZED_PROGRAM: leaks inside the libraries are not the program's.
 export ASAN_OPTIONS="detect_leaks=1"
@@ -39,10 +47,15 @@ fail() {
 }
 note() { echo "-- $*"; }
 
-# wait_until SECONDS COMMAND...: polls every 20 ms until COMMAND succeeds.
+# wait_until [SECONDS] COMMAND...: polls every 20 ms until COMMAND succeeds;
+# fails after E2E_PATIENCE seconds, or after SECONDS where the time is itself
+# what is checked.
 wait_until() {
-  local limit=$1
-  shift
+  local limit=$E2E_PATIENCE
+  if [[ $1 =~ ^[0-9]+$ ]]; then
+    limit=$1
+    shift
+  fi
   local deadline=$((SECONDS + limit))
   until "$@"; do
     [ "$SECONDS" -lt "$deadline" ] || return 1
@@ -59,7 +72,7 @@ start_x() {
   XVFB_PID=$!
   E2E_PIDS+=("$XVFB_PID")
   local number=""
-  read -r -t 30 number <"$E2E_WORK/displayfd" || true
+  read -r -t "$E2E_PATIENCE" number <"$E2E_WORK/displayfd" || true
   [ -n "$number" ] || { cat "$E2E_WORK/xvfb.log" >&2; fail "Xvfb did not start"; }
   export DISPLAY=":$number"
 }
@@ -80,7 +93,7 @@ wm_running() {
 start_openbox() {
   openbox --sm-disable >"$E2E_WORK/openbox.log" 2>&1 &
   E2E_PIDS+=("$!")
-  wait_until 20 wm_running || fail "openbox did not start"
+  wait_until wm_running || fail "openbox did not start"
 }
 
 window_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"; }
@@ -104,13 +117,15 @@ start_app() {
   "$@" 2>"$E2E_WORK/app.err" &
   APP_PID=$!
   E2E_PIDS+=("$APP_PID")
-  wait_until 60 app_window || fail "no viewable window from $1"
-  wait_until 60 title_has "depthOn" || fail "the status timer never set the title"
+  wait_until app_window || fail "no viewable window from $1"
+  wait_until title_has "depthOn" || fail "the status timer never set the title"
 }
 
-# wait_app SECONDS: waits for the program to end; sets APP_STATUS and APP_EXIT_MS.
+# wait_app [SECONDS]: waits for the program to end; sets APP_STATUS and
+# APP_EXIT_MS. It fails after E2E_PATIENCE seconds, or after SECONDS where the
+# time is a bound that is checked.
 wait_app() {
-  local limit=$1 start=$(date +%s%N)
+  local limit=${1:-$E2E_PATIENCE} start=$(date +%s%N)
   local deadline=$((SECONDS + limit))
   while kill -0 "$APP_PID" 2>/dev/null; do
     if [ "$SECONDS" -ge "$deadline" ]; then
@@ -185,7 +200,7 @@ start_xephyr() {
     2>"$E2E_WORK/xephyr.log" &
   E2E_PIDS+=("$!")
   local number=""
-  read -r -t 30 number <"$E2E_WORK/xephyrfd" || true
+  read -r -t "$E2E_PATIENCE" number <"$E2E_WORK/xephyrfd" || true
   [ -n "$number" ] || { cat "$E2E_WORK/xephyr.log" >&2; fail "Xephyr did not start"; }
   export HOST_DISPLAY=$DISPLAY DISPLAY=":$number"
 }
@@ -261,7 +276,7 @@ start_wm() {
       E2E_PIDS+=("$DBUS_SESSION_BUS_PID")
       HOME=$home xfwm4 --compositor=off >"$E2E_WORK/wm.log" 2>&1 &
       E2E_PIDS+=("$!")
-      wait_until 30 wm_running || fail "xfwm4 did not start"
+      wait_until wm_running || fail "xfwm4 did not start: $(tail -n 5 "$E2E_WORK/wm.log")"
       HOME=$home xfce4-panel >"$E2E_WORK/panel.log" 2>&1 &
       E2E_PIDS+=("$!")
       ;;
@@ -290,8 +305,8 @@ start_wm() {
       ;;
     *) fail "unknown window manager $WM" ;;
   esac
-  wait_until 30 wm_running || fail "$WM did not start: $(tail -n 5 "$E2E_WORK/wm.log")"
-  wait_until 30 panel_shown || fail "the panel of $WM did not show"
+  wait_until wm_running || fail "$WM did not start: $(tail -n 5 "$E2E_WORK/wm.log")"
+  wait_until panel_shown || fail "the panel of $WM did not show"
 }
 
 # The rectangles of the running window manager's panels, one "WxH+X+Y" a line.

@@ -12,7 +12,7 @@ start_host() {
   "$SAVER_HOST" "$@" >"$E2E_WORK/host.out" 2>&1 &
   HOST_PID=$!
   E2E_PIDS+=("$HOST_PID")
-  wait_until 20 grep -q '^0x' "$E2E_WORK/host.out" || fail "the host window did not appear"
+  wait_until grep -q '^0x' "$E2E_WORK/host.out" || fail "the host window did not appear"
   HOST_WIN=$(head -n 1 "$E2E_WORK/host.out")
 }
 
