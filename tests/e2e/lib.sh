@@ -1,5 +1,18 @@
 # Helpers shared by the end-to-end scripts; sourced, not run.
-# Environment (set by ctest): PROGRAM, X_PROBE, SANITIZED_PROGRAM, GETENV_LOG_LIB.
+# Environment (set by ctest): PROGRAM, X_PROBE, SANITIZED_PROGRAM, GETENV_LOG_LIB,
+# SUBREAPER.
+
+# The script runs again as a child subreaper (SUBREAPER makes it one and
+# execs it, same process): whatever its children leave behind when they end
+# (the bus dbus-launch forks, the services that bus starts, a panel's plugins,
+# a window manager's bar) becomes this shell's child rather than init's, so
+# the clean-up finds and ends every process the test started, however it was
+# started. Without SUBREAPER (the Windows build's scripts) it finds those
+# still below the shell.
+if [ -n "${SUBREAPER:-}" ] && [ "${E2E_SUBREAPER_OF:-}" != "$$" ]; then
+  export E2E_SUBREAPER_OF=$$
+  exec "$SUBREAPER" bash "$0" "$@"
+fi
 
 # How long a wait for a state that must come lasts before the test gives up:
 # the program's window, a window manager's start, a key's effect. Far longer
@@ -29,11 +42,54 @@ forget_pid() {
   E2E_PIDS=("${keep[@]}")
 }
 
+# The running processes below this shell, as "PID NAME" lines, less the
+# command substitution that lists them (call it as $(e2e_descendants)).
+e2e_descendants() {
+  local self=$BASHPID
+  ps -e -o pid=,ppid=,stat=,comm= | awk -v root=$$ -v self="$self" '
+    {
+      parent[$1] = $2
+      state[$1] = $3
+      name[$1] = $0
+      sub(/^ *[0-9]+ +[0-9]+ +[^ ]+ +/, "", name[$1])
+    }
+    END {
+      for (pid in parent) {
+        if (pid == root || state[pid] ~ /^[ZX]/) continue  # ended, only not yet reaped
+        p = pid
+        while (p in parent && p != root && p != self && p > 1) p = parent[p]
+        if (p == root) print pid, name[pid]
+      }
+    }'
+}
+
+# Ends every process below this shell, tracked or not, and waits until each
+# is gone: none is left to write into the work folder as it is removed.
+e2e_end_all() {
+  local list deadline=$((SECONDS + E2E_PATIENCE)) untracked
+  list=$(e2e_descendants)
+  untracked=$(awk -v tracked=" ${E2E_PIDS[*]} " 'index(tracked, " " $1 " ") == 0 { print $2 }' <<<"$list" |
+    sort -u | paste -sd ' ' -)
+  [ -z "$untracked" ] || note "clean-up: also ending what helpers started: $untracked"
+  while [ -n "$list" ]; do
+    kill -KILL $(cut -d' ' -f1 <<<"$list") 2>/dev/null || true
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "clean-up: still running after $E2E_PATIENCE s: $(tr '\n' ' ' <<<"$list")" >&2
+      return 1
+    fi
+    sleep 0.02
+    list=$(e2e_descendants)
+  done
+}
+
+# A test that passed fails if its clean-up does.
 e2e_cleanup() {
-  local pid
+  local status=$? pid
   for pid in "${E2E_PIDS[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
   for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$E2E_WORK"
+  if ! e2e_end_all || ! rm -rf "$E2E_WORK"; then
+    [ "$status" != 0 ] || exit 1
+  fi
 }
 trap e2e_cleanup EXIT
 
