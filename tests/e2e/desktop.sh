@@ -34,8 +34,6 @@ gone() {
 # snap_drawn FILE RECT: saves RECT of the screen once something is drawn there.
 snap_drawn() { "$X_PROBE" snap "$1" "$2" && [[ "$("$X_PROBE" unchanged "$1")" != *" of 0" ]]; }
 
-focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$APP_WIN" ]; }
-
 # The status bar: the program window's only child.
 status_bar() { xwininfo -id "$APP_WIN" -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p' | head -n 1; }
 bar_at() {  # bar_at RECT: the status bar is shown exactly there
@@ -222,6 +220,9 @@ for head in "${heads[@]}"; do inside "$frame" "$head" && home_monitor=$head; don
 centred "$frame" "$home_monitor" 40 || fail "the box $frame is not centred on $home_monitor"
 xdotool key Escape
 wait_until box_closed || fail "Esc did not dismiss the box"
+# The focus comes back in a step of its own, the window manager's or the
+# program's, which a loaded machine can put after the box is seen gone.
+wait_until focused || fail "the focus is on $(xdotool getwindowfocus) after the box, not on the window"
 note "F1 box $frame on monitor $home_monitor (pointer on $pointer_head)"
 
 # --- Esc ends it with status 0 -------------------------------------------------------

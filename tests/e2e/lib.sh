@@ -229,6 +229,8 @@ transients() {
 }
 box_open() { [ -n "$(transients)" ]; }
 box_closed() { [ -z "$(transients)" ]; }
+# The program's window has the keyboard focus.
+focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$APP_WIN" ]; }
 
 sanitizer_clean() {
   ! grep -qE "ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: " "$E2E_WORK/app.err"

@@ -131,6 +131,8 @@ for dismiss in Escape Return space close; do
   fi
   wait_until box_closed || fail "$dismiss did not dismiss the box"
   kill -0 "$APP_PID" || fail "dismissing the box with $dismiss ended the program"
+  # The focus comes back in a step of its own (openbox's, or the program's).
+  wait_until focused || fail "the focus is on $(xdotool getwindowfocus) after the box, not on the window"
   xdotool key 1
   expect_title "$(flip_depth "$before")"
   xdotool key 1
