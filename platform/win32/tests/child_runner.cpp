@@ -15,8 +15,8 @@
 //
 //   child_runner PROGRAM.exe [ARGS...]   (PROGRAM as a Windows path)
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <string>
