@@ -15,8 +15,9 @@
 //
 //   child_runner PROGRAM.exe [ARGS...]   (PROGRAM as a Windows path)
 #define WIN32_LEAN_AND_MEAN
-#include <shellapi.h>
 #include <windows.h>
+// After <windows.h>, whose types it uses.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
