@@ -3,19 +3,22 @@
 # state), sends SIGTERM and expects status 0.
 # Usage: check-deb-run.sh PROGRAM
 set -u
+# The window comes within a second or two on a quiet machine; the limit is
+# for a loaded one.
+patience=300
 "$1" &
 pid=$!
-tries=0
+start=$(date +%s)
 until xdotool search --name '^depthOn = ' >/dev/null 2>&1; do
   if ! kill -0 "$pid" 2>/dev/null; then
     wait "$pid"
     echo "check-deb-run: $1 ended with status $? before its window appeared" >&2
     exit 1
   fi
-  tries=$((tries + 1))
-  if [ "$tries" -gt 200 ]; then
+  if [ $(($(date +%s) - start)) -ge "$patience" ]; then
     kill -KILL "$pid"
-    echo "check-deb-run: no window from $1 within 20 s" >&2
+    wait "$pid"
+    echo "check-deb-run: no window from $1 within $patience s" >&2
     exit 1
   fi
   sleep 0.1

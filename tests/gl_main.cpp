@@ -9,12 +9,14 @@
 #include "platform/trace.h"
 #include "tests/gl_fixture.h"
 
+// Waits for the window to be shown for as long as a loaded machine (or Wine
+// starting on one) may take: far longer than it takes on a quiet one.
 void ShowTestWindow() {
   Form1->SetWindowState(wsNormal);
   Form1->SetBounds(0, 0);
   Form1->SetClientSize(kTestWidth, kTestHeight);
   Form1->Show();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
   while (!Form1->Showing() && std::chrono::steady_clock::now() < deadline) {
     Application->ProcessMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

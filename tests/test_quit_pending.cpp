@@ -31,9 +31,11 @@ std::string Output(const std::string& command) {
   return out;
 }
 
-// Polls `condition` every few milliseconds for at most `seconds`.
+// Polls `condition` every few milliseconds for at most `seconds`: by
+// default far longer than the state takes to come on a quiet machine, so
+// that a loaded one does not fail the test.
 template <class Condition>
-bool WaitUntil(Condition condition, int seconds = 20) {
+bool WaitUntil(Condition condition, int seconds = 300) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

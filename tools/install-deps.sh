@@ -10,7 +10,7 @@ run apt-get install -y --no-install-recommends \
   libgl1-mesa-dri libglx-mesa0 \
   googletest libgtest-dev \
   fonts-dejavu-core locales \
-  xvfb xauth x11-utils xdotool openbox strace \
+  xvfb xauth x11-utils xdotool openbox strace procps \
   x11-xkb-utils xkb-data x11-xserver-utils \
   libxfixes-dev libxtst-dev imagemagick valgrind \
   dpkg-dev file gzip groff-base desktop-file-utils \

@@ -157,10 +157,10 @@ class X11WidgetsTest : public ::testing::Test {
   }
 
   // Hands every event to `dispatch` until `done` accepts one (true) or, as a
-  // generous bound for a busy machine, thirty seconds pass (false).
+  // generous bound for a busy machine, five minutes pass (false).
   bool PumpUntil(const std::function<bool(const XEvent&)>& done,
                  const std::function<void(const XEvent&)>& dispatch) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     for (;;) {
       while (XPending(display_)) {
         XEvent event;

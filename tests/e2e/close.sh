@@ -28,7 +28,7 @@ for request in Escape close TERM HUP INT; do
   # and a paint before the next input, so once the bar is seen the program is
   # committed to drawing a size-4 frame before it reads anything more.
   xdotool key --delay 0 3 3 3 3 3 3 3 h
-  wait_until 120 bar_shown || fail "$request: H never showed the status bar"
+  wait_until bar_shown || fail "$request: H never showed the status bar"
   case $request in
     Escape) xdotool key Escape ;;
     close) "$X_PROBE" close "$APP_WIN" ;;

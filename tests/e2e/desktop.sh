@@ -34,8 +34,6 @@ gone() {
 # snap_drawn FILE RECT: saves RECT of the screen once something is drawn there.
 snap_drawn() { "$X_PROBE" snap "$1" "$2" && [[ "$("$X_PROBE" unchanged "$1")" != *" of 0" ]]; }
 
-focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$APP_WIN" ]; }
-
 # The status bar: the program window's only child.
 status_bar() { xwininfo -id "$APP_WIN" -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p' | head -n 1; }
 bar_at() {  # bar_at RECT: the status bar is shown exactly there
@@ -59,27 +57,27 @@ if [ "$case" = resize ]; then
   SCREEN_W=1600 SCREEN_H=1200 start_x
   start_xephyr -screen 1280x720 +extension GLX
   start_app "$PROGRAM"
-  wait_until 20 covers 1280x720+0+0 || fail "window $(geometry "$APP_WIN") on a 1280x720 screen"
+  wait_until covers 1280x720+0+0 || fail "window $(geometry "$APP_WIN") on a 1280x720 screen"
   # With the near plane at its lowest the lattice is a small picture at the
   # centre of the viewport, which FormResize sets; paused, it holds still.
   xdotool key Down Down Down Down Down Down Down Down Down Down t
   expect_title "depthOn = false | size = 0.03125 | vNear = 0.25"
   for size in 1024x768 1600x1200 1280x720; do
     xrandr -s "$size" || fail "xrandr -s $size failed"
-    wait_until 20 covers "$size+0+0" ||
+    wait_until covers "$size+0+0" ||
       fail "after xrandr -s $size the window is $(geometry "$APP_WIN")"
     barrier
-    wait_until 20 picture_centred "$size+0+0" ||
+    wait_until picture_centred "$size+0+0" ||
       fail "at $size the picture is at $(picture_box): the viewport did not follow"
     IFS=x read -r w h <<<"$size"
     xdotool key h
-    wait_until 20 bar_at "${w}x19+0+$((h - 19))" ||
+    wait_until bar_at "${w}x19+0+$((h - 19))" ||
       fail "at $size the bar is at $(geometry "$(status_bar)")"
     xdotool key h
     note "xrandr -s $size: window $size+0+0, picture $(picture_box), bar at the bottom edge"
   done
   xdotool key Escape
-  wait_app 30
+  wait_app
   [ "$APP_STATUS" = 0 ] || fail "Esc: exit status $APP_STATUS"
   echo "PASS desktop.sh resize"
   exit 0
@@ -127,7 +125,7 @@ while read -r rect; do
     piece=$(intersection "$rect" "$head")
     [ -n "$piece" ] || continue
     file="$E2E_WORK/panel${#panel_snaps[@]}.snap"
-    wait_until 20 snap_drawn "$file" "$piece" || fail "nothing drawn in the panel at $piece"
+    wait_until snap_drawn "$file" "$piece" || fail "nothing drawn in the panel at $piece"
     panel_snaps+=("$file")
     panel_places+=("$piece")
   done
@@ -146,7 +144,7 @@ close_other() {
   forget_pid "$OTHER_PID"
   OTHER_PID=""
 }
-wait_until 20 test -s "$E2E_WORK/other.id" || fail "the other full-screen window did not map"
+wait_until test -s "$E2E_WORK/other.id" || fail "the other full-screen window did not map"
 other=$(head -n 1 "$E2E_WORK/other.id")
 other_focused() { [ "$(printf '0x%x' "$(xdotool getwindowfocus 2>/dev/null)")" = "$other" ]; }
 other_head=""
@@ -155,9 +153,9 @@ other_covers() {
   for head in "${heads[@]}"; do [ "$(geometry "$other")" = "$head" ] && other_head=$head; done
   [ -n "$other_head" ]
 }
-wait_until 20 other_focused || fail "the other full-screen window did not get the focus"
-wait_until 20 other_covers || fail "the other window is not full-screen: $(geometry "$other")"
-wait_until 20 snap_drawn "$E2E_WORK/other.snap" "$other_head" || fail "the other window is not drawn"
+wait_until other_focused || fail "the other full-screen window did not get the focus"
+wait_until other_covers || fail "the other window is not full-screen: $(geometry "$other")"
+wait_until snap_drawn "$E2E_WORK/other.snap" "$other_head" || fail "the other window is not drawn"
 
 # The sanitized copy, which also ends at any X protocol error it did not expect.
 start_app "$SANITIZED_PROGRAM"
@@ -169,7 +167,7 @@ if [ "$WM" = fluxbox ]; then
   # another window appears on its monitor, and turns down that window's
   # requests to be raised and focused: the program waits, marked as demanding
   # attention, until the other window goes.
-  wait_until 20 bash -c "xprop -id $APP_WIN _NET_WM_STATE | grep -q _NET_WM_STATE_DEMANDS_ATTENTION" ||
+  wait_until bash -c "xprop -id $APP_WIN _NET_WM_STATE | grep -q _NET_WM_STATE_DEMANDS_ATTENTION" ||
     fail "fluxbox did not mark the window as demanding attention"
   barrier
   other_focused || fail "fluxbox moved the focus to the window after all"
@@ -177,18 +175,18 @@ if [ "$WM" = fluxbox ]; then
   note "fluxbox keeps the other full-screen window in front and focused"
   close_other
 fi
-wait_until 20 expect_covered || fail "window $(geometry "$APP_WIN") on the $screen screen"
-wait_until 20 gone "$E2E_WORK/other.snap" ||
+wait_until expect_covered || fail "window $(geometry "$APP_WIN") on the $screen screen"
+wait_until gone "$E2E_WORK/other.snap" ||
   fail "the other window still shows: $("$X_PROBE" unchanged "$E2E_WORK/other.snap") pixels"
 for i in "${!panel_snaps[@]}"; do
   if inside "${panel_places[$i]}" "$covered"; then
-    wait_until 20 gone "${panel_snaps[$i]}" || fail "the panel at ${panel_places[$i]} still shows:" \
+    wait_until gone "${panel_snaps[$i]}" || fail "the panel at ${panel_places[$i]} still shows:" \
       "$("$X_PROBE" unchanged "${panel_snaps[$i]}") of its pixels unchanged"
   else
     note "the panel at ${panel_places[$i]} lies outside the window and stays"
   fi
 done
-wait_until 20 focused || fail "the focus is on $(xdotool getwindowfocus), not on the window"
+wait_until focused || fail "the focus is on $(xdotool getwindowfocus), not on the window"
 note "covers $covered above the other full-screen window and the panels, focused"
 
 # --- keys reach it: 1 flips the title ----------------------------------------------
@@ -199,7 +197,7 @@ expect_title "$(flip_depth "$DEFAULT_TITLE")"
 # --- H shows the status bar at the bottom edge --------------------------------------
 IFS='x+' read -r cw ch cx cy <<<"$covered"
 xdotool key h
-wait_until 20 bar_at "${cw}x19+${cx}+$((cy + ch - 19))" ||
+wait_until bar_at "${cw}x19+${cx}+$((cy + ch - 19))" ||
   fail "the status bar is at $(geometry "$(status_bar)")"
 xdotool key h
 note "status bar at ${cw}x19+${cx}+$((cy + ch - 19))"
@@ -212,7 +210,7 @@ for head in "${heads[@]}"; do inside "$head" "$covered" && pointer_head=$head; d
 IFS='x+' read -r hw hh hx hy <<<"$pointer_head"
 xdotool mousemove $((hx + hw / 2 + 100)) $((hy + hh / 2 + 100))
 xdotool key F1
-wait_until 30 box_open || fail "F1 opened no box"
+wait_until box_open || fail "F1 opened no box"
 box=$(transients | head -n 1)
 frame=$(geometry "$box" -frame)
 home_monitor=""
@@ -221,12 +219,15 @@ for head in "${heads[@]}"; do inside "$frame" "$head" && home_monitor=$head; don
 # Within the frame's title bar of the centre.
 centred "$frame" "$home_monitor" 40 || fail "the box $frame is not centred on $home_monitor"
 xdotool key Escape
-wait_until 20 box_closed || fail "Esc did not dismiss the box"
+wait_until box_closed || fail "Esc did not dismiss the box"
+# The focus comes back in a step of its own, the window manager's or the
+# program's, which a loaded machine can put after the box is seen gone.
+wait_until focused || fail "the focus is on $(xdotool getwindowfocus) after the box, not on the window"
 note "F1 box $frame on monitor $home_monitor (pointer on $pointer_head)"
 
 # --- Esc ends it with status 0 -------------------------------------------------------
 xdotool key Escape
-wait_app 30
+wait_app
 [ "$APP_STATUS" = 0 ] || fail "Esc: exit status $APP_STATUS"
 [ ! -s "$E2E_WORK/app.err" ] || fail "Esc: stderr: $(cat "$E2E_WORK/app.err")"
 note "Esc: status 0"
@@ -234,9 +235,9 @@ close_other
 
 # --- the window manager's close ends it with status 0 ----------------------------------
 start_app "$PROGRAM"
-wait_until 20 expect_covered || fail "window $(geometry "$APP_WIN") on the $screen screen"
+wait_until expect_covered || fail "window $(geometry "$APP_WIN") on the $screen screen"
 "$X_PROBE" netclose "$APP_WIN"
-wait_app 30
+wait_app
 [ "$APP_STATUS" = 0 ] || fail "close by $WM: exit status $APP_STATUS"
 note "closed by $WM: status 0"
 echo "PASS desktop.sh $case $layout"

@@ -15,7 +15,7 @@ for signal in TERM INT HUP; do
   xdotool key 4 4 4 4  # frames follow one another as fast as they can
   barrier
   kill -s "$signal" "$APP_PID"
-  wait_app 20
+  wait_app
   # Status 0 means main returned after the form's destruction released the
   # context; death by the signal itself would read 128 + its number.
   [ "$APP_STATUS" = 0 ] || fail "SIG$signal: exit status $APP_STATUS"
@@ -52,7 +52,7 @@ saver_or_gone() { root_followed || gone; }
 while read -r name ready stop want command; do
   read -r -a argv <<<"$command"
   start_closed all "${!name}" "${argv[@]}"
-  wait_until 60 "$ready" || fail "$name with 0-2 closed: not running after 60 s"
+  wait_until "$ready" || fail "$name with 0-2 closed: not running"
   ! gone || fail "$name with 0-2 closed: it ended by itself"
   fds=$(standard_fds)
   [ "$fds" = "0:/dev/null 1:/dev/null 2:/dev/null " ] || fail "$name with 0-2 closed: $fds"
@@ -60,7 +60,7 @@ while read -r name ready stop want command; do
     Escape) xdotool key Escape ;;
     *) kill -s "$stop" "$APP_PID" ;;
   esac
-  wait_app 60
+  wait_app
   [ "$APP_STATUS" = "$want" ] || fail "$name with 0-2 closed, $stop: status $APP_STATUS, expected $want"
   note "$name with 0-2 closed: $fds; $stop: status $APP_STATUS"
 done <<'PROGRAMS'
@@ -76,7 +76,7 @@ PROGRAMS
 "$X_PROBE" nomap >"$E2E_WORK/nomap.out" 2>&1 &
 nomap=$!
 E2E_PIDS+=("$nomap")
-wait_until 20 grep -qx ready "$E2E_WORK/nomap.out" || fail "the probe did not take the window manager's part"
+wait_until grep -qx ready "$E2E_WORK/nomap.out" || fail "the probe did not take the window manager's part"
 started=$(date +%s%N)
 "$PROGRAM" 2>"$E2E_WORK/app.err" &
 APP_PID=$!
@@ -89,11 +89,11 @@ titled() {
   done
   return 1
 }
-wait_until 60 titled || fail "never mapped: the status timer never set the title"
+wait_until titled || fail "never mapped: the status timer never set the title"
 titled_ms=$((($(date +%s%N) - started) / 1000000))
 ! window_viewable "$APP_WIN" || fail "never mapped: the window is viewable"
 kill -TERM "$APP_PID"
-wait_app 20
+wait_app
 [ "$APP_STATUS" = 0 ] || fail "never mapped, SIGTERM: status $APP_STATUS"
 kill "$nomap"
 wait "$nomap" 2>/dev/null || true
@@ -116,14 +116,14 @@ while read -r name moment; do
   else
     start_app "$PROGRAM"
     xdotool key 1 4 4 4 4 4 4 4 4
-    [ "$name" = help-box ] && { xdotool key F1; wait_until 30 box_open || fail "no box"; }
+    [ "$name" = help-box ] && { xdotool key F1; wait_until box_open || fail "no box"; }
     [ "$name" = status-bar ] && xdotool key h
     barrier
     sleep "$moment"
   fi
   kill -KILL "$XVFB_PID"
   stop_x
-  wait_app 20
+  wait_app
   # A status above 128 would be a signal, with a core where they are enabled.
   [ "$APP_STATUS" -ne 0 ] && [ "$APP_STATUS" -lt 128 ] ||
     fail "server lost ($name): exit status $APP_STATUS"
@@ -162,16 +162,16 @@ bar_shown() {
   [ "$(pixel 128 $((SCREEN_H - 10)) "$E2E_WORK/shown.png")" = f0f0f0 ] &&
     [ "$(pixel 130 $((SCREEN_H - 10)) "$E2E_WORK/shown.png")" = a0a0a0 ]
 }
-wait_until 20 bar_shown || fail "without GLX: H did not show the bar"
+wait_until bar_shown || fail "without GLX: H did not show the bar"
 xdotool key F1
-wait_until 30 box_open || fail "without GLX: F1 opened no box"
+wait_until box_open || fail "without GLX: F1 opened no box"
 xdotool key Return
-wait_until 20 box_closed || fail "without GLX: the box stayed"
+wait_until box_closed || fail "without GLX: the box stayed"
 xdotool key 2 1
 expect_title "depthOn = false | size = 0.015625 | vNear = 3"
 one_line_saying "no picture" || fail "without GLX: said more: $(cat "$E2E_WORK/app.err")"
 xdotool key Escape
-wait_app 30
+wait_app
 [ "$APP_STATUS" = 0 ] || fail "without GLX: Esc gave status $APP_STATUS"
 note "without GLX: title, status bar and help box work; Esc: status 0"
 
@@ -181,7 +181,7 @@ note "without GLX: title, status bar and help box work; Esc: status 0"
 # pipe, whose reading end would take it for a close request.
 while read -r closed stop; do
   start_closed "$closed" "$PROGRAM"
-  wait_until 60 window_or_gone || fail "without GLX, $closed closed: no window after 60 s (hung?)"
+  wait_until window_or_gone || fail "without GLX, $closed closed: no window (hung?)"
   ! gone || fail "without GLX, $closed closed: it ended by itself"
   expect_title "depthOn = false | size = 0.03125 | vNear = 2.75"
   xdotool key 1
@@ -193,7 +193,7 @@ while read -r closed stop; do
     Escape) xdotool key Escape ;;
     *) kill -s "$stop" "$APP_PID" ;;
   esac
-  wait_app 30
+  wait_app
   [ "$APP_STATUS" = 0 ] || fail "without GLX, $closed closed, $stop: status $APP_STATUS"
   note "without GLX, $closed closed: $fds; keys work; $stop: status 0"
 done <<'CASES'

@@ -52,26 +52,26 @@ start_x +extension GLX
 start_host "${HUGE}x${HUGE}+-15600+-15700"
 before=$(xwininfo -id "$HOST_WIN" | grep -E 'Width|Height|upper-left|Map State')
 start_saver --window-id "$HOST_WIN"
-wait_until 60 has_child "$HOST_WIN" || fail "no child window of GL's size in the host's window"
+wait_until has_child "$HOST_WIN" || fail "no child window of GL's size in the host's window"
 centred_child "$HOST_WIN" "$HUGE" "$HUGE"
-wait_until 300 shows_lattice "${SCREEN_W}x${SCREEN_H}+0+0" ||
+wait_until shows_lattice "${SCREEN_W}x${SCREEN_H}+0+0" ||
   fail "no lattice around the centre of the ${HUGE}x${HUGE} window"
 after=$(xwininfo -id "$HOST_WIN" | grep -E 'Width|Height|upper-left|Map State')
 [ "$before" = "$after" ] || fail "the saver changed the host's window: $before -> $after"
 [[ "$("$X_PROBE" cursor)" == visible* ]] || fail "the cursor over the window changed: $("$X_PROBE" cursor)"
 # Presses over the child still reach the host's window.
 xdotool mousemove 640 512 click 1 key a
-wait_until 20 grep -q '^button' "$E2E_WORK/host.out" || fail "the host's window lost a button press"
-wait_until 20 grep -q '^key' "$E2E_WORK/host.out" || fail "the host's window lost a key press"
+wait_until grep -q '^button' "$E2E_WORK/host.out" || fail "the host's window lost a button press"
+wait_until grep -q '^key' "$E2E_WORK/host.out" || fail "the host's window lost a key press"
 note "${HUGE}x${HUGE} host window: lattice in a centred ${CHILD_W}x${CHILD_H} child;" \
   "window, cursor and presses the host's"
 # Moved by its owner so that its top left corner shows: the margin is black,
 # not the host's grey.
 xdotool windowmove "$HOST_WIN" -7600 -7700
-wait_until 30 black "$((CHILD_X - 7600))x$((CHILD_Y - 7700))+0+0" ||
+wait_until black "$((CHILD_X - 7600))x$((CHILD_Y - 7700))+0+0" ||
   fail "the margin around the child is not black: $("$X_PROBE" lit "$((CHILD_X - 7600))x$((CHILD_Y - 7700))+0+0")"
 kill -TERM "$APP_PID"
-wait_app 60
+wait_app
 stopped_by 15 || fail "${HUGE}x${HUGE}: SIGTERM gave status $APP_STATUS"
 [ ! -s "$E2E_WORK/app.err" ] || fail "${HUGE}x${HUGE}: stderr: $(cat "$E2E_WORK/app.err")"
 note "margin black; SIGTERM: status $APP_STATUS after $APP_EXIT_MS ms"
@@ -85,9 +85,9 @@ centred_child "$APP_WIN" "$HUGE" "$HUGE"
 # The window's top left corner is margin: black, not the window's grey.
 black "${SCREEN_W}x${SCREEN_H}+0+0" || fail "the program's margin is not black"
 xdotool windowmove "$APP_WIN" -15600 -15700
-wait_until 300 shows_lattice "${SCREEN_W}x${SCREEN_H}+0+0" || fail "no lattice in the program's child"
+wait_until shows_lattice "${SCREEN_W}x${SCREEN_H}+0+0" || fail "no lattice in the program's child"
 xdotool key Escape
-wait_app 60
+wait_app
 [ "$APP_STATUS" = 0 ] || fail "program at ${HUGE}x${HUGE}: Esc gave status $APP_STATUS"
 [ ! -s "$E2E_WORK/app.err" ] || fail "program at ${HUGE}x${HUGE}: stderr: $(cat "$E2E_WORK/app.err")"
 note "program resized to ${HUGE}x${HUGE} by another client: a centred ${CHILD_W}x${CHILD_H} child; Esc: status 0"
@@ -103,7 +103,7 @@ centred_child "$APP_WIN" "$SCREEN_W" "$SCREEN_H"
 black "${CHILD_X}x${SCREEN_H}+0+0" || fail "the left margin is not black"
 black "$((SCREEN_W - CHILD_X - CHILD_W))x${SCREEN_H}+$((CHILD_X + CHILD_W))+0" ||
   fail "the right margin is not black"
-wait_until 60 lit_some "1280x560+$((SCREEN_W / 2 - 640))+0" || fail "no lattice in the middle"
+wait_until lit_some "1280x560+$((SCREEN_W / 2 - 640))+0" || fail "no lattice in the middle"
 # The status bar is above the child.
 xdotool key h
 barrier
@@ -112,14 +112,14 @@ order=$(xwininfo -children -id "$APP_WIN" | sed -n 's/^ *0x[0-9a-f]* .*  \([0-9]
 [ "$order" = "${SCREEN_W}x19 ${CHILD_W}x${CHILD_H} " ] ||
   fail "the child is not below the status bar: children from the top: $order"
 kill -TERM "$APP_PID"
-wait_app 60
+wait_app
 [ "$APP_STATUS" = 0 ] || fail "${SCREEN_W}x${SCREEN_H} screen: SIGTERM gave status $APP_STATUS"
 note "program on a ${SCREEN_W}x${SCREEN_H} screen: the lattice in a centred ${CHILD_W}x${CHILD_H} child, margins black"
 
 # The saver refuses that screen's root window: a child there would be a new
 # window on the desktop.
 start_saver --root
-wait_app 60
+wait_app
 [ "$APP_STATUS" = 1 ] || fail "--root on a ${SCREEN_W}x${SCREEN_H} screen: status $APP_STATUS"
 [ "$(wc -l <"$E2E_WORK/app.err")" = 1 ] && grep -q "^vellumrig-saver: the root window is ${SCREEN_W} x ${SCREEN_H} pixels, larger than OpenGL draws here" "$E2E_WORK/app.err" ||
   fail "--root on a ${SCREEN_W}x${SCREEN_H} screen: stderr: $(cat "$E2E_WORK/app.err")"

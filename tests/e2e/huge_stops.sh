@@ -37,7 +37,7 @@ for size in 16384x16384 7680x4320; do
   for moment in 0.5 2 5; do
     start_host "$size+0+0"
     start_saver --window-id "$HOST_WIN"
-    wait_until 60 followed "$HOST_WIN" || fail "$size: the saver never attached"
+    wait_until followed "$HOST_WIN" || fail "$size: the saver never attached"
     sleep "$moment"  # when the stop comes, not a synchronisation
     kill -TERM "$APP_PID"
     wait_app 60

@@ -20,16 +20,16 @@ strace -f -qq -s 4096 -o "$E2E_WORK/trace" -e trace=%file,%network \
 tracer=$!
 E2E_PIDS+=("$tracer")
 program_pid() { APP_PID=$(pgrep -P "$tracer" -x vellumrig); }
-wait_until 30 program_pid || fail "the program did not start under strace"
-wait_until 60 app_window || fail "no window under strace"
+wait_until program_pid || fail "the program did not start under strace"
+wait_until app_window || fail "no window under strace"
 xdotool key 1 h F1
-wait_until 30 box_open || fail "no help box"
+wait_until box_open || fail "no help box"
 xdotool key Return
-wait_until 30 box_closed || fail "the help box stayed"
+wait_until box_closed || fail "the help box stayed"
 settle
 xdotool key Escape
 APP_PID=$tracer
-wait_app 60
+wait_app
 [ "$APP_STATUS" = 0 ] || fail "exit status $APP_STATUS under strace"
 
 # Files the libraries need: their own code, fonts and their configuration,

@@ -53,7 +53,7 @@ record_or_expect() {  # record_or_expect VARIABLE PART WHAT
     value=$("$part")
     printf -v "$name" '%s' "$value"
   else
-    wait_until 20 is "$part" "${!name}" || fail "$what"
+    wait_until is "$part" "${!name}" || fail "$what"
   fi
 }
 
@@ -89,13 +89,13 @@ check_keys() {
   local before
   before=$(lattice)
   key "$l"
-  wait_until 20 isnt lattice "$before" || fail "$layout: L did not change the lighting"
+  wait_until isnt lattice "$before" || fail "$layout: L did not change the lighting"
   key "$l"
-  wait_until 20 is lattice "$before" || fail "$layout: a second L did not bring the lighting back"
+  wait_until is lattice "$before" || fail "$layout: a second L did not bring the lighting back"
 
   key "$t" "$h"
   settle
-  wait_until 20 isnt bar_strip "$BAR" || fail "$layout: H did not hide the status bar"
+  wait_until isnt bar_strip "$BAR" || fail "$layout: H did not hide the status bar"
   key "$h" "$@"
   expect_title "$TITLE0"
   is bar_strip "$BAR" || fail "$layout: H did not show the status bar again${*:+, or one of $* hid it}"
@@ -108,10 +108,10 @@ check_keys() {
 # keypad's Enter) closes it.
 dismiss_box() {
   key FK01
-  wait_until 30 box_open || fail "F1 opened no box"
+  wait_until box_open || fail "F1 opened no box"
   barrier  # the box has taken the focus
   key "$1"
-  wait_until 20 box_closed || fail "$1 did not dismiss the box"
+  wait_until box_closed || fail "$1 did not dismiss the box"
 }
 
 # --- first run: the server's own DPI, US layout ----------------------------------
@@ -122,24 +122,24 @@ bar_shown() {
   screenshot "$E2E_WORK/shown.png"
   [ "$(pixel 128 $((SCREEN_H - 10)) "$E2E_WORK/shown.png")" = f0f0f0 ]
 }
-wait_until 20 bar_shown || fail "H did not show the status bar"
+wait_until bar_shown || fail "H did not show the status bar"
 settle
 BAR=$(bar_strip)
 PANEL1_START=$(panel1)
 PANEL2=$(panel2)
 key FK01
-wait_until 30 box_open || fail "F1 opened no box"
+wait_until box_open || fail "F1 opened no box"
 width_96=$(box_width)
 barrier
 key ESC
-wait_until 20 box_closed || fail "Esc did not dismiss the box"
+wait_until box_closed || fail "Esc did not dismiss the box"
 # 12 ms to 768 ms
 key AE05 AE05 AE05 AE05 AE05 AE05
 settle
 SLOW=$(panel1)
 check_keys us AD05 AC09 AC06
 key ESC
-wait_app 30
+wait_app
 [ "$APP_STATUS" = 0 ] || fail "Esc: exit status $APP_STATUS"
 sanitizer_clean || fail "sanitizer report: $(cat "$E2E_WORK/app.err")"
 
@@ -148,7 +148,7 @@ printf 'Xft.dpi:\t192\n' | xrdb -nocpp -merge || fail "xrdb failed"
 set_layout fr
 start_app "$SANITIZED_PROGRAM"
 key AC06
-wait_until 20 is bar_strip "$BAR" || fail "fr: H did not show the status bar"
+wait_until is bar_strip "$BAR" || fail "fr: H did not show the status bar"
 bar=$(xwininfo -children -id "$APP_WIN" | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p' | head -n 1)
 geometry=$(xwininfo -id "$bar")
 for line in "Absolute upper-left Y:  $bar_top" "Width: $SCREEN_W" "Height: 19"; do
@@ -159,7 +159,7 @@ settle
 is panel2 "$PANEL2" || fail "the status bar's text differs at 192 DPI"
 is panel1 "$PANEL1_START" || fail "the animation timer's panel differs at 192 DPI"
 key FK01
-wait_until 30 box_open || fail "F1 opened no box"
+wait_until box_open || fail "F1 opened no box"
 width_192=$(box_width)
 # The help box grows with the DPI: about twice as wide at 192 as at the
 # server's 96 or 100.
@@ -167,7 +167,7 @@ width_192=$(box_width)
   fail "help box $width_192 pixels wide at 192 DPI, $width_96 at the server's DPI"
 barrier
 key ESC
-wait_until 20 box_closed || fail "Esc did not dismiss the box"
+wait_until box_closed || fail "Esc did not dismiss the box"
 note "status bar 19 pixels high at 192 DPI with the same text; help box $width_96 -> $width_192 pixels wide"
 key AE05 AE05 AE05 AE05 AE05 AE05
 
@@ -203,7 +203,7 @@ key CAPS
 check_keys "dvorak (group 1 again)" AC08 AD10 AC07 AC06
 key CAPS
 key ESC
-wait_app 30
+wait_app
 [ "$APP_STATUS" = 0 ] || fail "Esc in group 2: exit status $APP_STATUS"
 sanitizer_clean || fail "sanitizer report: $(cat "$E2E_WORK/app.err")"
 echo "PASS layouts.sh"

@@ -1,6 +1,26 @@
 # Helpers shared by the end-to-end scripts; sourced, not run.
 # Environment (set by ctest): PROGRAM, X_PROBE, SANITIZED_PROGRAM, GETENV_LOG_LIB,
-# SAVER, RENDER, FIRST_FRAME_LIB.
+# SAVER, RENDER, FIRST_FRAME_LIB, SUBREAPER.
+
+# The script runs again as a child subreaper (SUBREAPER makes it one and
+# execs it, same process): whatever its children leave behind when they end
+# (the bus dbus-launch forks, the services that bus starts, a panel's plugins,
+# a window manager's bar) becomes this shell's child rather than init's, so
+# the clean-up finds and ends every process the test started, however it was
+# started. Without SUBREAPER (the Windows build's scripts) it finds those
+# still below the shell.
+if [ -n "${SUBREAPER:-}" ] && [ "${E2E_SUBREAPER_OF:-}" != "$$" ]; then
+  export E2E_SUBREAPER_OF=$$
+  exec "$SUBREAPER" bash "$0" "$@"
+fi
+
+# How long a wait for a state that must come lasts before the test gives up:
+# the program's window, a window manager's start, a key's effect. Far longer
+# than any of them takes on a quiet machine (a second or two at most), so
+# that a busy or slow machine never fails a test that a quiet one passes.
+E2E_PATIENCE=${E2E_PATIENCE:-300}
+# The same for the probe's pings (x_probe ping, settle).
+export VELLUMRIG_PROBE_TIMEOUT=$E2E_PATIENCE
 
 E2E_WORK=$(mktemp -d)
 # For SANITIZED_PROGRAM: leaks inside the libraries are not the program's.
@@ -22,11 +42,54 @@ forget_pid() {
   E2E_PIDS=("${keep[@]}")
 }
 
+# The running processes below this shell, as "PID NAME" lines, less the
+# command substitution that lists them (call it as $(e2e_descendants)).
+e2e_descendants() {
+  local self=$BASHPID
+  ps -e -o pid=,ppid=,stat=,comm= | awk -v root=$$ -v self="$self" '
+    {
+      parent[$1] = $2
+      state[$1] = $3
+      name[$1] = $0
+      sub(/^ *[0-9]+ +[0-9]+ +[^ ]+ +/, "", name[$1])
+    }
+    END {
+      for (pid in parent) {
+        if (pid == root || state[pid] ~ /^[ZX]/) continue  # ended, only not yet reaped
+        p = pid
+        while (p in parent && p != root && p != self && p > 1) p = parent[p]
+        if (p == root) print pid, name[pid]
+      }
+    }'
+}
+
+# Ends every process below this shell, tracked or not, and waits until each
+# is gone: none is left to write into the work folder as it is removed.
+e2e_end_all() {
+  local list deadline=$((SECONDS + E2E_PATIENCE)) untracked
+  list=$(e2e_descendants)
+  untracked=$(awk -v tracked=" ${E2E_PIDS[*]} " 'index(tracked, " " $1 " ") == 0 { print $2 }' <<<"$list" |
+    sort -u | paste -sd ' ' -)
+  [ -z "$untracked" ] || note "clean-up: also ending what helpers started: $untracked"
+  while [ -n "$list" ]; do
+    kill -KILL $(cut -d' ' -f1 <<<"$list") 2>/dev/null || true
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "clean-up: still running after $E2E_PATIENCE s: $(tr '\n' ' ' <<<"$list")" >&2
+      return 1
+    fi
+    sleep 0.02
+    list=$(e2e_descendants)
+  done
+}
+
+# A test that passed fails if its clean-up does.
 e2e_cleanup() {
-  local pid
+  local status=$? pid
   for pid in "${E2E_PIDS[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
   for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$E2E_WORK"
+  if ! e2e_end_all || ! rm -rf "$E2E_WORK"; then
+    [ "$status" != 0 ] || exit 1
+  fi
 }
 trap e2e_cleanup EXIT
 
@@ -40,10 +103,15 @@ fail() {
 }
 note() { echo "-- $*"; }
 
-# wait_until SECONDS COMMAND...: polls every 20 ms until COMMAND succeeds.
+# wait_until [SECONDS] COMMAND...: polls every 20 ms until COMMAND succeeds;
+# fails after E2E_PATIENCE seconds, or after SECONDS where the time is itself
+# what is checked.
 wait_until() {
-  local limit=$1
-  shift
+  local limit=$E2E_PATIENCE
+  if [[ $1 =~ ^[0-9]+$ ]]; then
+    limit=$1
+    shift
+  fi
   local deadline=$((SECONDS + limit))
   until "$@"; do
     [ "$SECONDS" -lt "$deadline" ] || return 1
@@ -60,7 +128,7 @@ start_x() {
   XVFB_PID=$!
   E2E_PIDS+=("$XVFB_PID")
   local number=""
-  read -r -t 30 number <"$E2E_WORK/displayfd" || true
+  read -r -t "$E2E_PATIENCE" number <"$E2E_WORK/displayfd" || true
   [ -n "$number" ] || { cat "$E2E_WORK/xvfb.log" >&2; fail "Xvfb did not start"; }
   export DISPLAY=":$number"
 }
@@ -81,7 +149,7 @@ wm_running() {
 start_openbox() {
   openbox --sm-disable >"$E2E_WORK/openbox.log" 2>&1 &
   E2E_PIDS+=("$!")
-  wait_until 20 wm_running || fail "openbox did not start"
+  wait_until wm_running || fail "openbox did not start"
 }
 
 window_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"; }
@@ -105,13 +173,15 @@ start_app() {
   "$@" 2>"$E2E_WORK/app.err" &
   APP_PID=$!
   E2E_PIDS+=("$APP_PID")
-  wait_until 60 app_window || fail "no viewable window from $1"
-  wait_until 60 title_has "depthOn" || fail "the status timer never set the title"
+  wait_until app_window || fail "no viewable window from $1"
+  wait_until title_has "depthOn" || fail "the status timer never set the title"
 }
 
-# wait_app SECONDS: waits for the program to end; sets APP_STATUS and APP_EXIT_MS.
+# wait_app [SECONDS]: waits for the program to end; sets APP_STATUS and
+# APP_EXIT_MS. It fails after E2E_PATIENCE seconds, or after SECONDS where the
+# time is a bound that is checked.
 wait_app() {
-  local limit=$1 start=$(date +%s%N)
+  local limit=${1:-$E2E_PATIENCE} start=$(date +%s%N)
   local deadline=$((SECONDS + limit))
   while kill -0 "$APP_PID" 2>/dev/null; do
     if [ "$SECONDS" -ge "$deadline" ]; then
@@ -159,6 +229,8 @@ transients() {
 }
 box_open() { [ -n "$(transients)" ]; }
 box_closed() { [ -z "$(transients)" ]; }
+# The program's window has the keyboard focus.
+focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$APP_WIN" ]; }
 
 sanitizer_clean() {
   ! grep -qE "ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: " "$E2E_WORK/app.err"
@@ -186,7 +258,7 @@ start_xephyr() {
     2>"$E2E_WORK/xephyr.log" &
   E2E_PIDS+=("$!")
   local number=""
-  read -r -t 30 number <"$E2E_WORK/xephyrfd" || true
+  read -r -t "$E2E_PATIENCE" number <"$E2E_WORK/xephyrfd" || true
   [ -n "$number" ] || { cat "$E2E_WORK/xephyr.log" >&2; fail "Xephyr did not start"; }
   export HOST_DISPLAY=$DISPLAY DISPLAY=":$number"
 }
@@ -262,7 +334,7 @@ start_wm() {
       E2E_PIDS+=("$DBUS_SESSION_BUS_PID")
       HOME=$home xfwm4 --compositor=off >"$E2E_WORK/wm.log" 2>&1 &
       E2E_PIDS+=("$!")
-      wait_until 30 wm_running || fail "xfwm4 did not start"
+      wait_until wm_running || fail "xfwm4 did not start: $(tail -n 5 "$E2E_WORK/wm.log")"
       HOME=$home xfce4-panel >"$E2E_WORK/panel.log" 2>&1 &
       E2E_PIDS+=("$!")
       ;;
@@ -291,8 +363,8 @@ start_wm() {
       ;;
     *) fail "unknown window manager $WM" ;;
   esac
-  wait_until 30 wm_running || fail "$WM did not start: $(tail -n 5 "$E2E_WORK/wm.log")"
-  wait_until 30 panel_shown || fail "the panel of $WM did not show"
+  wait_until wm_running || fail "$WM did not start: $(tail -n 5 "$E2E_WORK/wm.log")"
+  wait_until panel_shown || fail "the panel of $WM did not show"
 }
 
 # The rectangles of the running window manager's panels, one "WxH+X+Y" a line.

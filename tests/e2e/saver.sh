@@ -56,7 +56,7 @@ while read -r kind said; do
       start_host 320x240+0+0
       id=$HOST_WIN
       kill -USR1 "$HOST_PID"
-      wait_until 20 grep -q '^destroyed$' "$E2E_WORK/host.out" || fail "the host kept its window"
+      wait_until grep -q '^destroyed$' "$E2E_WORK/host.out" || fail "the host kept its window"
       ;;
     *)
       start_host "--$kind" 320x240+0+0
@@ -107,10 +107,10 @@ note "the window destroyed as the saver starts (moment in s: status): $outcomes"
 start_host --unmapped 565x317+100+80
 before=$(xwininfo -id "$HOST_WIN" | grep -E 'Width|Height|upper-left|Map State')
 start_saver --window-id "$HOST_WIN"
-wait_until 30 followed "$HOST_WIN" || fail "the saver never attached to the preview window"
+wait_until followed "$HOST_WIN" || fail "the saver never attached to the preview window"
 # By a second of processor time it has drawn and shown many frames there.
 busy_a_second() { [ "$(awk '{ print $14 + $15 }' "/proc/$APP_PID/stat")" -ge "$(getconf CLK_TCK)" ]; }
-wait_until 60 busy_a_second || fail "the saver is not drawing"
+wait_until busy_a_second || fail "the saver is not drawing"
 after=$(xwininfo -id "$HOST_WIN" | grep -E 'Width|Height|upper-left|Map State')
 [ "$before" = "$after" ] || fail "the saver changed the window: $before -> $after"
 grep -q IsUnMapped <<<"$after" || fail "the saver mapped the window"
@@ -119,10 +119,10 @@ grep -q IsUnMapped <<<"$after" || fail "the saver mapped the window"
 screenshot "$E2E_WORK/empty.png"
 xdotool windowmap "$HOST_WIN"
 geometry=$(window_geometry "$HOST_WIN")
-wait_until 60 shows_lattice "$geometry" || fail "no lattice over the whole preview $geometry"
+wait_until shows_lattice "$geometry" || fail "no lattice over the whole preview $geometry"
 unchanged_outside "$E2E_WORK/empty.png" "$E2E_WORK/now.png" "$geometry" ||
   fail "the saver drew outside the preview window"
-wait_until 30 animating "$geometry" || fail "the lattice does not turn"
+wait_until animating "$geometry" || fail "the lattice does not turn"
 xdotool mousemove 300 200
 [[ "$("$X_PROBE" cursor)" == visible* ]] || fail "the cursor over the preview changed: $("$X_PROBE" cursor)"
 note "preview $geometry: lattice inside only, turning; window and cursor untouched"
@@ -130,12 +130,12 @@ note "preview $geometry: lattice inside only, turning; window and cursor untouch
 # --- the owner resizes it: the lattice fills it again --------------------------
 xdotool windowsize "$HOST_WIN" 900 700
 width_is() { [ "$(xwininfo -id "$HOST_WIN" | awk '/Width:/ { print $2 }')" = "$1" ]; }
-wait_until 20 width_is 900 || fail "the window did not grow"
+wait_until width_is 900 || fail "the window did not grow"
 geometry=$(window_geometry "$HOST_WIN")
-wait_until 60 shows_lattice "$geometry" || fail "the lattice does not fill the grown window $geometry"
+wait_until shows_lattice "$geometry" || fail "the lattice does not fill the grown window $geometry"
 xdotool windowsize "$HOST_WIN" 300 200
 geometry=$(window_geometry "$HOST_WIN")
-wait_until 60 shows_lattice "$geometry" || fail "the lattice does not fill the shrunk window $geometry"
+wait_until shows_lattice "$geometry" || fail "the lattice does not fill the shrunk window $geometry"
 note "resized to 900x700 and 300x200: the lattice fills it each time"
 kill -TERM "$APP_PID"
 wait_app 20
@@ -147,7 +147,7 @@ start_host 400x300+700+500
 screenshot "$E2E_WORK/empty.png"
 XSCREENSAVER_WINDOW=$HOST_WIN start_saver --root
 geometry=$(window_geometry "$HOST_WIN")
-wait_until 60 shows_lattice "$geometry" || fail "XSCREENSAVER_WINDOW: nothing in $geometry"
+wait_until shows_lattice "$geometry" || fail "XSCREENSAVER_WINDOW: nothing in $geometry"
 unchanged_outside "$E2E_WORK/empty.png" "$E2E_WORK/now.png" "$geometry" ||
   fail "XSCREENSAVER_WINDOW with --root: drawn outside the host's window"
 kill -TERM "$APP_PID"
@@ -157,7 +157,7 @@ note "XSCREENSAVER_WINDOW is preferred to --root"
 
 # --- the root window, and a window of its own ------------------------------------
 start_saver --root
-wait_until 60 shows_lattice "${SCREEN_W}x${SCREEN_H}+0+0" || fail "--root: no lattice over the screen"
+wait_until shows_lattice "${SCREEN_W}x${SCREEN_H}+0+0" || fail "--root: no lattice over the screen"
 kill -INT "$APP_PID"
 wait_app 20
 [ "$APP_STATUS" = 130 ] || fail "--root, SIGINT: status $APP_STATUS"
@@ -165,10 +165,10 @@ note "--root: the lattice covers the screen"
 
 start_saver
 own_window() { OWN_WIN=$(xdotool search --name '^vellumrig-saver$' 2>/dev/null | head -n 1) && window_viewable "$OWN_WIN"; }
-wait_until 60 own_window || fail "no window of its own"
+wait_until own_window || fail "no window of its own"
 geometry=$(window_geometry "$OWN_WIN")
 [[ "$geometry" == 800x600+* ]] || fail "own window is $geometry, expected 800x600"
-wait_until 60 shows_lattice "$geometry" || fail "own window: no lattice"
+wait_until shows_lattice "$geometry" || fail "own window: no lattice"
 "$X_PROBE" close "$OWN_WIN"
 wait_app 20
 [ "$APP_STATUS" = 0 ] || fail "own window closed: status $APP_STATUS"
@@ -183,7 +183,7 @@ note "own window: 800x600 with the lattice; a close request ends it with status 
 while read -r stop want; do
   start_host "${SCREEN_W}x${SCREEN_H}+0+0"
   start_reaped_saver --window-id "$HOST_WIN"
-  wait_until 60 shows_lattice "${SCREEN_W}x${SCREEN_H}+0+0" || fail "$stop: no lattice"
+  wait_until shows_lattice "${SCREEN_W}x${SCREEN_H}+0+0" || fail "$stop: no lattice"
   case $stop in
     SIG*) kill -s "${stop#SIG}" "$APP_PID" ;;
     destroyed) kill -USR1 "$HOST_PID" ;;
@@ -205,17 +205,17 @@ STOPS
 # --- SIGSTOP and SIGCONT: it carries on --------------------------------------------
 start_host 640x480+0+0
 start_saver --window-id "$HOST_WIN"
-wait_until 60 shows_lattice "640x480+0+0" || fail "no lattice before SIGSTOP"
+wait_until shows_lattice "640x480+0+0" || fail "no lattice before SIGSTOP"
 kill -STOP "$APP_PID"
 # Frames already sent may still be on their way to the screen.
 still() { ! animating "$1"; }
-wait_until 30 still 640x480+0+0 || fail "the picture changes while stopped"
+wait_until still 640x480+0+0 || fail "the picture changes while stopped"
 sleep 1  # the pause the saver must not make up for, not a synchronisation
 screenshot "$E2E_WORK/stopped.png"
 changed_within "$E2E_WORK/anim2.png" "$E2E_WORK/stopped.png" "640x480+0+0" &&
   fail "the picture changed while the saver was stopped"
 kill -CONT "$APP_PID"
-wait_until 30 animating "640x480+0+0" || fail "the lattice did not turn again after SIGCONT"
+wait_until animating "640x480+0+0" || fail "the lattice did not turn again after SIGCONT"
 kill -TERM "$APP_PID"
 wait_app 20
 [ "$APP_STATUS" = 143 ] || fail "after SIGCONT, SIGTERM: status $APP_STATUS"
@@ -224,7 +224,7 @@ stop_host
 
 # --- the X server lost: one line, a non-zero status ------------------------------
 start_saver --root
-wait_until 60 shows_lattice "${SCREEN_W}x${SCREEN_H}+0+0" || fail "no lattice before the server died"
+wait_until shows_lattice "${SCREEN_W}x${SCREEN_H}+0+0" || fail "no lattice before the server died"
 kill -KILL "$XVFB_PID"
 stop_x
 wait_app 20

@@ -94,7 +94,7 @@ EOF
     HOST_ROOT_PID=$!
     E2E_PIDS+=("$HOST_ROOT_PID")
     daemon_up() { "${user_env[@]}" xscreensaver-command -time >/dev/null 2>&1; }
-    wait_until 60 daemon_up || { cat "$E2E_WORK/host.log" >&2; fail "the daemon did not start"; }
+    wait_until daemon_up || { cat "$E2E_WORK/host.log" >&2; fail "the daemon did not start"; }
     "${user_env[@]}" xscreensaver-command -select 2 >/dev/null 2>&1 || fail "-select 2 failed"
     ;;
   mate)
@@ -123,10 +123,10 @@ HOST
       >"$E2E_WORK/host.log" 2>&1 &
     HOST_ROOT_PID=$!
     E2E_PIDS+=("$HOST_ROOT_PID")
-    wait_until 60 test -s "$E2E_WORK/bus" || { cat "$E2E_WORK/host.log" >&2; fail "no session bus"; }
+    wait_until test -s "$E2E_WORK/bus" || { cat "$E2E_WORK/host.log" >&2; fail "no session bus"; }
     mate_command() { DBUS_SESSION_BUS_ADDRESS=$(cat "$E2E_WORK/bus") mate-screensaver-command "$@"; }
     daemon_up() { mate_command --query >/dev/null 2>&1; }
-    wait_until 60 daemon_up || { cat "$E2E_WORK/host.log" >&2; fail "mate-screensaver did not start"; }
+    wait_until daemon_up || { cat "$E2E_WORK/host.log" >&2; fail "mate-screensaver did not start"; }
     mate_command --activate >/dev/null 2>&1 || fail "--activate failed"
     ;;
   xsecurelock | xsecurelock_module)
@@ -159,13 +159,13 @@ EOF
       xsecurelock -- touch "$E2E_WORK/home/locked" >"$E2E_WORK/host.log" 2>&1 &
     HOST_ROOT_PID=$!
     E2E_PIDS+=("$HOST_ROOT_PID")
-    wait_until 60 test -e "$E2E_WORK/home/locked" ||
+    wait_until test -e "$E2E_WORK/home/locked" ||
       { cat "$E2E_WORK/host.log" >&2; fail "xsecurelock did not lock"; }
     ;;
   *) fail "unknown host $host" ;;
 esac
 
-wait_until 60 saver_running || { cat "$E2E_WORK/host.log" >&2; fail "$host started no saver"; }
+wait_until saver_running || { cat "$E2E_WORK/host.log" >&2; fail "$host started no saver"; }
 saver=$(saver_pids)
 window=$(tr '\0' '\n' <"/proc/$saver/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p')
 note "$host started the saver: pid $saver, $(tr '\0' ' ' <"/proc/$saver/cmdline"), window $window"
@@ -179,9 +179,9 @@ esac
 strace -q -e trace=none -o "$E2E_WORK/saver.trace" -p "$saver" &
 E2E_PIDS+=("$!")
 traced() { ! grep -q '^TracerPid:[[:space:]]*0$' "/proc/$saver/status"; }
-wait_until 30 traced || fail "cannot follow the saver with strace"
-wait_until 120 shows_lattice "$screen" || { cat "$E2E_WORK/host.log" >&2; fail "$host: no lattice over the screen"; }
-wait_until 60 animating "$screen" || fail "$host: the lattice does not turn"
+wait_until traced || fail "cannot follow the saver with strace"
+wait_until shows_lattice "$screen" || { cat "$E2E_WORK/host.log" >&2; fail "$host: no lattice over the screen"; }
+wait_until animating "$screen" || fail "$host: the lattice does not turn"
 cp "$E2E_WORK/now.png" "$E2E_WORK/$host-shot.png"
 note "$host: the lattice covers the screen and turns"
 
@@ -204,7 +204,7 @@ fi
 start=$(date +%s%N)
 xdotool key shift
 saver_ended() { grep -q '^+++ ' "$E2E_WORK/saver.trace"; }
-wait_until 30 saver_ended || { cat "$E2E_WORK/host.log" >&2; fail "$host: the saver did not end after a key"; }
+wait_until saver_ended || { cat "$E2E_WORK/host.log" >&2; fail "$host: the saver did not end after a key"; }
 ms=$((($(date +%s%N) - start) / 1000000))
 grep -qx '+++ killed by SIGTERM +++' "$E2E_WORK/saver.trace" ||
   fail "$host: the saver ended as: $(cat "$E2E_WORK/saver.trace")"
@@ -213,7 +213,7 @@ note "$host: a key press ended the saver by SIGTERM within $ms ms of the key; no
 if [[ $host == xsecurelock* ]]; then
   # The lock itself ends, with everything it started.
   lock_gone() { [ -z "$(pgrep -P "$HOST_ROOT_PID")" ]; }
-  wait_until 30 lock_gone || fail "xsecurelock left: $(descendants "$HOST_ROOT_PID")"
+  wait_until lock_gone || fail "xsecurelock left: $(descendants "$HOST_ROOT_PID")"
   lock_status=0
   wait "$HOST_ROOT_PID" || lock_status=$?
   forget_pid "$HOST_ROOT_PID"

@@ -15,7 +15,7 @@ start_host() {
   "$SAVER_HOST" "$@" >"$E2E_WORK/host.out" 2>&1 &
   HOST_PID=$!
   E2E_PIDS+=("$HOST_PID")
-  wait_until 20 grep -qs '^0x' "$E2E_WORK/host.out" || fail "the host window did not appear"
+  wait_until grep -qs '^0x' "$E2E_WORK/host.out" || fail "the host window did not appear"
   HOST_WIN=$(head -n 1 "$E2E_WORK/host.out")
 }
 
@@ -43,7 +43,7 @@ start_reaped_saver() {
   REAPER_PID=$!
   E2E_PIDS+=("$REAPER_PID")
   APP_PID=""
-  wait_until 20 reaped_saver_started || fail "the saver did not start under the reaper"
+  wait_until reaped_saver_started || fail "the saver did not start under the reaper"
 }
 reaped_saver_started() {
   local pid

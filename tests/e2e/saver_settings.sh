@@ -71,7 +71,7 @@ EOF
     >"$E2E_WORK/settings-$1.log" 2>&1 &
   TREE=$!
   E2E_PIDS+=("$TREE")
-  wait_until 60 main_window_shown ||
+  wait_until main_window_shown ||
     { cat "$E2E_WORK/settings-$1.log" >&2; fail "the settings window did not map"; }
   local window title
   window=$(main_window)
@@ -81,7 +81,7 @@ EOF
   WIDTH=${WIDTH%%x*}
   settings_cleanup
   # The server takes the window down once it sees the client gone.
-  wait_until 30 window_gone "$window" || fail "the settings window stayed after its program ended"
+  wait_until window_gone "$window" || fail "the settings window stayed after its program ended"
 }
 
 settings_width 0 Deco

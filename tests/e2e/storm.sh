@@ -140,7 +140,7 @@ for round in infinite zero; do
   responsive
   close_box
   xdotool key Escape
-  wait_app 60
+  wait_app
   sanitizer_clean || fail "sanitizer reports in round $round: $(cat "$E2E_WORK/app.err")"
   [ "$APP_STATUS" = 0 ] || fail "round $round: exit status $APP_STATUS"
   [ ! -s "$E2E_WORK/app.err" ] || note "round $round stderr: $(head -c 2000 "$E2E_WORK/app.err")"

@@ -24,11 +24,11 @@ start_x +extension GLX
 # window manager takes to map the window: the first frame the program swaps
 # in is the default view.
 start_app env E2E_FIRST_FRAME="$E2E_WORK/first-frame.ppm" LD_PRELOAD="$FIRST_FRAME_LIB" "$PROGRAM"
-wait_until 30 test -s "$E2E_WORK/first-frame.ppm" || fail "the first frame was not saved"
+wait_until test -s "$E2E_WORK/first-frame.ppm" || fail "the first frame was not saved"
 differing=$(compare -metric AE "$E2E_WORK/first-frame.ppm" "$E2E_WORK/default-view.ppm" null: 2>&1) || true
 [ "$differing" = 0 ] || fail "the first frame is not the default view: $differing pixels differ"
 xdotool key Escape
-wait_app 30
+wait_app
 [ "$APP_STATUS" = 0 ] || fail "Esc after the first frame: exit status $APP_STATUS"
 note "the first frame is the default view: 0 pixels differ from the render tool's angles 70 and 30"
 
@@ -54,7 +54,7 @@ fi
 # --- the pointer is invisible over it ---------------------------------------------
 for spot in "10 10" "640 512" "1270 1015"; do
   xdotool mousemove $spot
-  wait_until 20 bash -c '[[ "$("$X_PROBE" cursor)" == blank* ]]' ||
+  wait_until bash -c '[[ "$("$X_PROBE" cursor)" == blank* ]]' ||
     fail "the cursor is visible at $spot: $("$X_PROBE" cursor)"
 done
 
@@ -93,7 +93,7 @@ bar_shown() {
   # The bar's face is light grey and its panels are separated at x 130, 255 and 305.
   [ "$(pixel 128 $((SCREEN_H - 10)) "$E2E_WORK/shown.png")" = f0f0f0 ]
 }
-wait_until 20 bar_shown || fail "H did not show the bar"
+wait_until bar_shown || fail "H did not show the bar"
 # Each panel after the first starts with a one-pixel shadow line on the face.
 for x in 130 255 305; do
   for dx in -2 0 1; do
@@ -123,14 +123,14 @@ bar_hidden() {
   screenshot "$E2E_WORK/again.png"
   [ "$(pixel 128 $((SCREEN_H - 10)) "$E2E_WORK/again.png")" != f0f0f0 ]
 }
-wait_until 20 bar_hidden || fail "H did not hide the bar"
+wait_until bar_hidden || fail "H did not hide the bar"
 xdotool key t
 note "status bar: shown in rows $bar_top..$((SCREEN_H - 1)), row $row_above untouched, the wheel over it turned for the form, hidden again"
 
 # --- F1's box: above the window, owned by it, takes the input until dismissed ------
 for dismiss in Escape Return space close; do
   xdotool key F1
-  wait_until 30 box_open || fail "F1 opened no box"
+  wait_until box_open || fail "F1 opened no box"
   box=$(transients | head -n 1)
   if [ "$mode" = openbox ]; then
     stacking=$(xprop -root -notype _NET_CLIENT_LIST_STACKING)
@@ -152,8 +152,10 @@ for dismiss in Escape Return space close; do
   else
     xdotool key "$dismiss"
   fi
-  wait_until 20 box_closed || fail "$dismiss did not dismiss the box"
+  wait_until box_closed || fail "$dismiss did not dismiss the box"
   kill -0 "$APP_PID" || fail "dismissing the box with $dismiss ended the program"
+  # The focus comes back in a step of its own (openbox's, or the program's).
+  wait_until focused || fail "the focus is on $(xdotool getwindowfocus) after the box, not on the window"
   xdotool key 1
   expect_title "$(flip_depth "$before")"
   xdotool key 1
@@ -163,13 +165,13 @@ done
 
 # --- Esc ends it with status 0 ---------------------------------------------------
 xdotool key Escape
-wait_app 30
+wait_app
 [ "$APP_STATUS" = 0 ] || fail "Esc: exit status $APP_STATUS"
 [ ! -s "$E2E_WORK/app.err" ] || fail "Esc: stderr: $(cat "$E2E_WORK/app.err")"
 note "Esc: status 0 after $APP_EXIT_MS ms"
 start_app "$PROGRAM"
 xdotool key 1 Escape
-wait_app 30
+wait_app
 [ "$APP_STATUS" = 0 ] || fail "Esc: exit status $APP_STATUS"
 note "Esc (the program itself): status 0 after $APP_EXIT_MS ms"
 
@@ -180,7 +182,7 @@ if [ "$mode" = openbox ]; then
 else
   "$X_PROBE" close "$APP_WIN"
 fi
-wait_app 30
+wait_app
 [ "$APP_STATUS" = 0 ] || fail "close request: exit status $APP_STATUS"
 note "close request: status 0 after $APP_EXIT_MS ms"
 echo "PASS window.sh $mode"

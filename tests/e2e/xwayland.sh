@@ -112,7 +112,7 @@ EOF
     chmod 644 "$E2E_WORK/home/sway.config"
     start_compositor env WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
       sway -c "$E2E_WORK/home/sway.config"
-    wait_until 60 test -s "$runtime/displays" || compositor_failed "sway did not start"
+    wait_until test -s "$runtime/displays" || compositor_failed "sway did not start"
     read -r wayland_display xwayland_display <"$runtime/displays"
     # A keyboard in sway's seat from before XWayland starts, so XWayland
     # binds it as it starts; each line typed is answered once sway has it.
@@ -140,7 +140,7 @@ EOF
     start_compositor env "DISPLAY=$HOST_DISPLAY" weston --backend=x11-backend.so --use-pixman \
       --xwayland --socket=wayland-vellumrig --width=1024 --height=768 --idle-time=0
     listening() { grep -q 'xserver listening on display :' "$E2E_WORK/compositor.log"; }
-    wait_until 60 listening || compositor_failed "weston's XWayland did not start"
+    wait_until listening || compositor_failed "weston's XWayland did not start"
     xwayland_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' \
       "$E2E_WORK/compositor.log" | head -n 1)
     weston_window=""
@@ -148,7 +148,7 @@ EOF
       weston_window=$(xdotool search --class 'Weston Compositor' 2>/dev/null | head -n 1)
       [ -n "$weston_window" ] && window_viewable "$weston_window"
     }
-    wait_until 60 weston_shown || compositor_failed "weston's window did not show"
+    wait_until weston_shown || compositor_failed "weston's window did not show"
     # Nothing else is on that display to take the focus from it.
     xdotool windowfocus --sync "$weston_window" || fail "cannot focus weston's window"
     type_keys() { DISPLAY=$HOST_DISPLAY xdotool key "$@"; }
@@ -158,7 +158,7 @@ EOF
     # keys typed in between are dropped by weston, whatever the program does.
     # Its _NET_ACTIVE_WINDOW shows when the window has the keyboard again.
     keyboard_back() {
-      wait_until 30 active_window_is "$APP_WIN" ||
+      wait_until active_window_is "$APP_WIN" ||
         fail "weston did not give the keyboard back to the window (active: $(active_window))"
     }
     ;;
@@ -168,7 +168,7 @@ export DISPLAY=$xwayland_display
 # XWayland lets in its own user only; the test's X clients run as root.
 if [ "$(id -u)" = 0 ]; then
   let_root_in() { "${as_user[@]}" env "DISPLAY=$DISPLAY" xhost +si:localuser:root >/dev/null 2>&1; }
-  wait_until 60 let_root_in || compositor_failed "XWayland on $DISPLAY did not start"
+  wait_until let_root_in || compositor_failed "XWayland on $DISPLAY did not start"
 fi
 note "$compositor with XWayland on $DISPLAY"
 
@@ -181,7 +181,7 @@ active_window() {
 }
 active_window_is() { [ "$(active_window)" = "$(printf '0x%x' "$1")" ]; }
 focused() { [ "$(focus)" = "$APP_WIN" ]; }
-wait_until 30 focused || fail "the window $APP_WIN never got the focus (it is on $(focus))"
+wait_until focused || fail "the window $APP_WIN never got the focus (it is on $(focus))"
 note "window $APP_WIN shown and focused"
 
 # key_flips WHAT: types 1 and waits for the title to flip; a key that does not
@@ -192,7 +192,7 @@ key_flips() {
   before=$(net_name)
   expected=$(flip_depth "$before")
   type_keys 1
-  wait_until 20 title_is "$expected" && return 0
+  wait_until title_is "$expected" && return 0
   local where
   where=$(focus)
   type_keys 1
@@ -205,19 +205,19 @@ key_flips() {
 key_flips "before F1"
 note "key 1 flips the title"
 type_keys F1
-wait_until 30 box_open || fail "F1 opened no box"
+wait_until box_open || fail "F1 opened no box"
 box=$(transients | head -n 1)
-wait_until 20 bash -c "[ \"\$(xdotool getwindowfocus 2>/dev/null)\" = $box ]" ||
+wait_until bash -c "[ \"\$(xdotool getwindowfocus 2>/dev/null)\" = $box ]" ||
   fail "the box $box did not get the focus (it is on $(focus))"
 type_keys Return
-wait_until 20 box_closed || fail "Enter did not close the box"
+wait_until box_closed || fail "Enter did not close the box"
 note "F1 opened the box $box, which took the focus; Enter closed it"
 keyboard_back
 key_flips "after the box"
 note "key 1 after the box flips the title: the focus is back on $(focus)"
 
 type_keys Escape
-wait_app 30
+wait_app
 [ "$APP_STATUS" = 0 ] || fail "Esc: exit status $APP_STATUS"
 note "Esc: status 0"
 

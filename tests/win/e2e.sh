@@ -67,7 +67,7 @@ start_app "$WINE_SH" run "$PROGRAM"
 note "main window $APP_WIN: $(geometry "$APP_WIN")"
 [ "$(geometry "$APP_WIN")" = "${SCREEN_W}x${SCREEN_H}+0+0" ] ||
   fail "the window does not cover Wine's desktop: $(geometry "$APP_WIN")"
-expect_title() { wait_until 30 title_is "$1" || fail "title is \"$(net_name)\", expected \"$1\""; }
+expect_title() { wait_until title_is "$1" || fail "title is \"$(net_name)\", expected \"$1\""; }
 expect_title "depthOn = false | size = 0.03125 | vNear = 2.75"
 
 # The lattice: many colours, and a picture that changes by itself.
@@ -75,7 +75,7 @@ screenshot "$E2E_WORK/first.png"
 n=$(colours "$E2E_WORK/first.png" "${SCREEN_W}x${SCREEN_H}+0+0")
 note "the first picture has $n colours"
 [ "$n" -gt 1000 ] || fail "no lattice on the screen: $n colours"
-wait_until 30 turning || fail "the picture does not change"
+wait_until turning || fail "the picture does not change"
 note "a later picture differs in $(changed_pixels "$E2E_WORK/first.png" "$E2E_WORK/later.png") pixels"
 
 xdotool key 1
@@ -86,7 +86,7 @@ expect_title "depthOn = true | size = 0.03125 | vNear = 3"
 # H: the bar along the bottom edge, its four panels each with text.
 [ -z "$(status_bar)" ] || fail "the status bar shows before H"
 xdotool key h
-wait_until 30 status_bar >/dev/null || fail "H did not show the bar: $(other_windows)"
+wait_until status_bar >/dev/null || fail "H did not show the bar: $(other_windows)"
 bar_texts() {
   screenshot "$E2E_WORK/bar.png"
   local x w
@@ -95,7 +95,7 @@ bar_texts() {
     [ "$(dark_pixels "$E2E_WORK/bar.png" "${w}x19+${x%:*}+$((SCREEN_H - 19))")" -gt 20 ] || return 1
   done
 }
-wait_until 30 bar_texts || fail "the bar's panels are not all written"
+wait_until bar_texts || fail "the bar's panels are not all written"
 convert "$E2E_WORK/bar.png" -crop "700x19+0+$((SCREEN_H - 19))" +repage "$E2E_WORK/bar-strip.png"
 note "status bar: $(status_bar)"
 
@@ -110,7 +110,7 @@ expect_title "depthOn = true | size = 0.03125 | vNear = 3"
 # F1: the help box, wholly on the screen and centred, the lattice turning
 # behind it; Enter closes it and the keys reach the form again.
 xdotool key F1
-wait_until 30 box_shown || fail "F1 opened no box: $(other_windows)"
+wait_until box_shown || fail "F1 opened no box: $(other_windows)"
 box=$(help_box)
 note "help box: $box"
 read -r _ box_geometry _ <<<"$box"
@@ -124,15 +124,15 @@ else
   fail "unreadable box geometry: $box"
 fi
 screenshot "$E2E_WORK/first.png"
-wait_until 30 turning || fail "the lattice stopped behind the box"
+wait_until turning || fail "the lattice stopped behind the box"
 xdotool key Return
-wait_until 30 box_gone || fail "Enter did not close the box"
+wait_until box_gone || fail "Enter did not close the box"
 xdotool key 2
 expect_title "depthOn = true | size = 0.015625 | vNear = 3"
 
 # Esc: the program ends, with status 0 and nothing said.
 xdotool key Escape
-wait_app 60
+wait_app
 [ "$APP_STATUS" -eq 0 ] || fail "Esc: exit status $APP_STATUS"
 note "Esc: status 0 after $APP_EXIT_MS ms"
 [ ! -s "$E2E_WORK/app.err" ] || fail "the program said: $(cat "$E2E_WORK/app.err")"

@@ -12,9 +12,17 @@
 # no keyboard focus), an empty AeDebug debugger (an unhandled exception ends
 # the program instead of starting winedbg, which would wait for ever) and a
 # persistent wineserver, so that each run does not pay for Wine's start-up.
+#
+# A program runs as the child of the build's child_runner.exe, whose exit
+# status is the program's exit code as Wine records it: Wine kills a process
+# whose Unix side outlives its Windows side by half a second, which the GL
+# driver's exit handlers can on a loaded machine.
 set -euo pipefail
 
 WINE_SCREEN=${WINE_SCREEN:-1280x1024}
+# How long set-up waits for the display and Wine's desktop, which come; far
+# longer than they take on a quiet machine.
+PATIENCE=${PATIENCE:-300}
 
 # The build folder of an executable: the nearest folder above it with a
 # CMakeCache.txt.
@@ -26,12 +34,40 @@ build_of() {
   echo "$dir"
 }
 
+# The GL driver keeps no shader cache for the tests' programs: they would
+# write it into the user's home, and its writer thread holds up their exit.
 state_env() {
   export WINEPREFIX="$state/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export MESA_SHADER_CACHE_DISABLE=true
   export DISPLAY=":$(cat "$state/display")"
 }
 
-ready() { [ -f "$state/ready" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null; }
+# The display's Xvfb runs (the number in xvfb.pid is still that Xvfb's).
+xvfb_running() {
+  local pid
+  pid=$(cat "$state/xvfb.pid" 2>/dev/null) && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ]
+}
+
+ready() { [ -f "$state/ready" ] && xvfb_running; }
+
+# Ends the display's Xvfb and waits until it is gone.
+stop_xvfb() {
+  local pid deadline=$((SECONDS + PATIENCE))
+  xvfb_running || return 0
+  pid=$(cat "$state/xvfb.pid")
+  kill "$pid" 2>/dev/null || true
+  while [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ]; do
+    [ "$SECONDS" -lt "$deadline" ] || kill -KILL "$pid" 2>/dev/null || true
+    sleep 0.02
+  done
+}
+
+# Ends the prefix's wineserver and every Wine process, and waits until the
+# server is gone (it saves the registry as it ends).
+stop_wine() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+}
 
 start_xvfb() {
   rm -f "$state/displayfd"
@@ -42,7 +78,7 @@ start_xvfb() {
     3>"$state/displayfd" </dev/null >"$state/xvfb.log" 2>&1 9>&- &
   echo $! >"$state/xvfb.pid"
   local number=""
-  read -r -t 60 number <"$state/displayfd" || true
+  read -r -t "$PATIENCE" number <"$state/displayfd" || true
   rm -f "$state/displayfd"
   [ -n "$number" ] || { cat "$state/xvfb.log" >&2; echo "wine.sh: Xvfb did not start" >&2; exit 1; }
   echo "$number" >"$state/display"
@@ -60,7 +96,9 @@ boot() {
 setup() {
   mkdir -p "$state"
   rm -f "$state/ready"
-  if [ -f "$state/xvfb.pid" ]; then kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true; fi
+  # What is left of an earlier set-up goes first.
+  if [ -d "$state/prefix" ]; then WINEPREFIX="$state/prefix" stop_wine; fi
+  stop_xvfb
   start_xvfb
   state_env
   # Started first, so that it is the one every later Wine process uses; the
@@ -78,8 +116,7 @@ setup() {
       /v Auto /d 1 /f >/dev/null 2>&1 9>&-
     # The new prefix's desktop was made before these settings, without the
     # virtual desktop: start Wine again so that they hold.
-    wineserver -k 2>/dev/null || true
-    wineserver -w 2>/dev/null || true
+    stop_wine
     setsid wineserver -p </dev/null >"$state/wineserver.log" 2>&1 9>&- || true
   fi
   # Wine's services start with the first Wine process and keep its output
@@ -94,12 +131,11 @@ setup() {
   fi
   # A program started before the desktop's window is mapped gets a bare
   # top-level window of its own, unmanaged and at its restored size.
-  local tries=0
+  local deadline=$((SECONDS + PATIENCE))
   until xwininfo -name "Default - Wine desktop" 2>/dev/null | grep -q "Map State: IsViewable"; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 1500 ]; then
+    if [ "$SECONDS" -ge "$deadline" ]; then
       cat "$state/desktop.log" >&2
-      echo "wine.sh: Wine's desktop did not appear within 60 s" >&2
+      echo "wine.sh: Wine's desktop did not appear within $PATIENCE s" >&2
       exit 1
     fi
     sleep 0.04
@@ -118,6 +154,12 @@ case "${1:-}" in
     ready || setup
     exec 9>&-
     state_env
+    runner="$state/../tests/win/child_runner.exe"
+    if [ -f "$runner" ]; then
+      program=$(realpath "$1")
+      shift
+      exec wine "$runner" "Z:${program//\//\\}" "$@"
+    fi
     exec wine "$@"
     ;;
   env)
@@ -135,12 +177,9 @@ case "${1:-}" in
     flock 9
     if [ -f "$state/display" ]; then
       state_env
-      wineserver -k 2>/dev/null || true
+      stop_wine
     fi
-    if [ -f "$state/xvfb.pid" ]; then
-      pid=$(cat "$state/xvfb.pid")
-      kill "$pid" 2>/dev/null || true
-    fi
+    stop_xvfb
     rm -f "$state/ready" "$state/xvfb.pid" "$state/display"
     ;;
   *)

@@ -1,0 +1,104 @@
+// Runs a Windows program as its child and ends with the child's exit code,
+// for tests/win/wine.sh.
+//
+// Under Wine the status a process leaves on the Unix side is not always its
+// own: once its Windows side has ended, Wine gives the Unix process about
+// half a second to be gone and then kills it with SIGKILL. The exit handlers
+// of the Unix libraries run in that time (the GL driver's among them, which
+// joins its threads); on a loaded machine they can take longer, and a test
+// program that passed would be reported killed by a signal. The runner takes
+// the code from Wine instead (GetExitCodeProcess) and ends through
+// TerminateProcess, which under Wine leaves the Unix process at once, with
+// nothing left to run. The child is in a job that is closed with the runner,
+// so whatever ends the runner (a test's time limit, a clean-up) ends the
+// program too.
+//
+//   child_runner PROGRAM.exe [ARGS...]   (PROGRAM as a Windows path)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// After <windows.h>, whose types it uses.
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The argument as the child's C runtime splits it back out of its command
+// line: quoted where it holds a blank or a quote, a backslash doubled only
+// before a quote.
+std::wstring Quoted(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(2 * backslashes, L'\\');
+  out += L'"';
+  return out;
+}
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "child_runner: %s failed (error %lu)\n", what, GetLastError());
+  return 127;
+}
+
+// The standard handle, made inheritable so that the child writes where the
+// runner's own output goes.
+HANDLE Inherited(DWORD which) {
+  const HANDLE handle = GetStdHandle(which);
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+    SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
+  return handle;
+}
+
+}  // namespace
+
+int main() {
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argv == nullptr || argc < 2) {
+    std::fprintf(stderr, "usage: child_runner PROGRAM.exe [ARGS...]\n");
+    return 2;
+  }
+  std::wstring line = Quoted(argv[1]);
+  for (int i = 2; i < argc; ++i) line += L' ' + Quoted(argv[i]);
+
+  const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (job == nullptr ||
+      !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    return Fail("making the job");
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = Inherited(STD_INPUT_HANDLE);
+  startup.hStdOutput = Inherited(STD_OUTPUT_HANDLE);
+  startup.hStdError = Inherited(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION child{};
+  if (!CreateProcessW(argv[1], line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                      nullptr, &startup, &child)) {
+    return Fail("starting the program");
+  }
+  if (!AssignProcessToJobObject(job, child.hProcess)) {
+    TerminateProcess(child.hProcess, 1);
+    return Fail("putting the program in the job");
+  }
+  ResumeThread(child.hThread);
+  WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD code = 1;
+  if (!GetExitCodeProcess(child.hProcess, &code)) return Fail("reading the exit code");
+  std::fflush(nullptr);
+  TerminateProcess(GetCurrentProcess(), code);
+  return static_cast<int>(code);
+}
