@@ -24,6 +24,7 @@ class FakeClock : public SliceClock {
 };
 
 constexpr double kNever = std::numeric_limits<double>::infinity();
+constexpr double kAnHourMs = 3'600'000;
 
 // Each fence passes at the time given for it when it is placed; a wait
 // moves the clock on to that time, or by the whole timeout when it is later.
@@ -41,6 +42,12 @@ class FakeFences : public SliceFences {
   bool Wait(Fence fence, std::uint64_t timeoutNs) override {
     auto* f = static_cast<Placed*>(fence);
     EXPECT_FALSE(f->deleted) << "waited on a deleted fence";
+    // A pacer that never gives up would wait for ever on a fence that never
+    // passes: after an hour of the test's time, fail and let it pass.
+    if (clock_.Ms() > kAnHourMs) {
+      ADD_FAILURE() << "still waiting on a fence after an hour";
+      return true;
+    }
     const double timeoutMs = static_cast<double>(timeoutNs) / 1e6;
     if (f->passesAt <= clock_.Ms() + timeoutMs) {
       if (f->passesAt > clock_.Ms()) clock_.Advance(f->passesAt - clock_.Ms());
@@ -98,7 +105,7 @@ TEST_F(SlicePacerTest, RateFallsAtOnceToWhatAFinishedSliceShows) {
       {1000, 10, 100},  // from the initial 2000 straight down to 100
       {990, 10, 99},    // a little lower: that
       {50, 10, 5},
-      {1, 0, 20},  // finished at once: counted as 0.05 ms, never as no time at all
+      {0.1, 0, 2},  // finished at once: counted as 0.05 ms, never as no time at all
   };
   for (const auto& s : slices) {
     SCOPED_TRACE(s.cost);
@@ -117,6 +124,20 @@ TEST_F(SlicePacerTest, RateGrowsAtMostFourfoldPerFinishedSlice) {
     ASSERT_TRUE(pacer.WaitForAll());
     EXPECT_DOUBLE_EQ(pacer.Rate(), rate);
   }
+}
+
+TEST_F(SlicePacerTest, EachPacerLearnsItsOwnRate) {
+  SlicePacer other{fences, clock, [] { return false; }};
+  Issue(8000, 1);
+  ASSERT_TRUE(pacer.WaitForAll());
+  ASSERT_DOUBLE_EQ(pacer.Rate(), 8000);
+  // Another pacer's costly frame and slow slice leave this one's rate alone.
+  other.StartFrame(1e9);
+  fences.PassNextAt(clock.Ms() + 10);
+  other.Issued(1000);
+  ASSERT_TRUE(other.WaitForAll());
+  EXPECT_DOUBLE_EQ(other.Rate(), 100);
+  EXPECT_DOUBLE_EQ(pacer.Rate(), 8000);
 }
 
 TEST_F(SlicePacerTest, AFrameOverTwiceTheLastStartsAgainFromSmallSlices) {
