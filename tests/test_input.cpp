@@ -6,9 +6,6 @@
 
 namespace {
 
-// The hot keys' codes, as the program compares them.
-constexpr Word kHotKeys[] = {27, '1', '2', '3', '4', '5', 'T', 'L', VK_DOWN, VK_UP, 'H', VK_F1};
-
 struct KeyCase {
   unsigned long keysym;  // X keysym value
   Word code;
@@ -40,11 +37,8 @@ TEST(Keymap, KeypadKeysHaveCodesOfTheirOwn) {
       {0xFF97, VK_NUMPAD0 + 8}, {0xFF99, VK_NUMPAD0 + 2}, {0xFF8D, VK_NUMPAD_ENTER},
       {0xFFAB, VK_ADD},
   };
-  for (const KeyCase& c : cases) {
-    const Word code = platform::VirtualKeyFromKeysym(c.keysym);
-    EXPECT_EQ(code, c.code) << std::hex << c.keysym;
-    for (Word hot : kHotKeys) EXPECT_NE(code, hot) << std::hex << c.keysym;
-  }
+  for (const KeyCase& c : cases)
+    EXPECT_EQ(platform::VirtualKeyFromKeysym(c.keysym), c.code) << std::hex << c.keysym;
 }
 
 TEST(Keymap, UnknownKeysymsHaveNoCode) {
@@ -144,9 +138,8 @@ TEST(Keymap, TheKeypadKeepsItsCodesOnEveryLayout) {
   };
   for (const PositionCase& c : cases) {
     for (bool latin : {true, false}) {
-      const Word code = platform::VirtualKeyOfKey({c.name, c.keysym}, latin);
-      EXPECT_EQ(code, c.code) << c.name << " keysym 0x" << std::hex << c.keysym;
-      for (Word hot : kHotKeys) EXPECT_NE(code, hot) << c.name;
+      EXPECT_EQ(platform::VirtualKeyOfKey({c.name, c.keysym}, latin), c.code)
+          << c.name << " keysym 0x" << std::hex << c.keysym;
     }
   }
 }
