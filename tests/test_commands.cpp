@@ -27,6 +27,8 @@ TEST(Interval, DoublingStopsBeforeLeavingThirtyTwoBits) {
   EXPECT_EQ(DoubledInterval(2147483647u), 4294967294u);
   // One more doubling would wrap to a short interval (or 0: no ticks at all).
   EXPECT_EQ(DoubledInterval(2147483648u), 2147483648u);
+  EXPECT_EQ(DoubledInterval(3000000000u), 3000000000u);
+  EXPECT_EQ(DoubledInterval(4294967294u), 4294967294u);
   EXPECT_EQ(DoubledInterval(UINT32_MAX), UINT32_MAX);
   std::uint32_t interval = 12;
   for (int i = 0; i < 40; ++i) interval = DoubledInterval(interval);

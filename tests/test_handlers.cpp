@@ -103,27 +103,15 @@ TEST_F(KeyboardTest, HalvingTo0IsForeverAndDoublingReachesInfinity) {
   EXPECT_TRUE(std::isinf(size));
 }
 
+// The keys apply HalvedInterval and DoubledInterval, whose cases are in
+// test_commands.cpp; one case each shows the wiring.
 TEST_F(KeyboardTest, FourHalvesTheIntervalRoundingToEven) {
-  struct Case {
-    std::uint32_t from;
-    std::vector<std::uint32_t> then;
-  };
-  const Case cases[] = {{12, {6, 3, 2, 1, 1}}, {5, {2}}, {7, {4}}};
-  for (const Case& c : cases) {
-    Form1->Timer2->SetInterval(c.from);
-    for (std::uint32_t expected : c.then) {
-      Press('4');
-      EXPECT_EQ(Form1->Timer2->Interval(), expected) << "from " << c.from;
-    }
-  }
+  Form1->Timer2->SetInterval(7);
+  Press('4');
+  EXPECT_EQ(Form1->Timer2->Interval(), 4u);  // 3.5 rounded to even, not cut to 3
 }
 
 TEST_F(KeyboardTest, FiveDoublesTheIntervalButNeverWraps) {
-  Press('5');
-  EXPECT_EQ(Form1->Timer2->Interval(), 24u);
-  Form1->Timer2->SetInterval(3000000000u);
-  Press('5');
-  EXPECT_EQ(Form1->Timer2->Interval(), 3000000000u);
   Form1->Timer2->SetInterval(2147483647u);
   Press('5');
   EXPECT_EQ(Form1->Timer2->Interval(), 4294967294u);
@@ -287,11 +275,13 @@ TEST_F(StatusDisplayTest, WritesTitleAndPanels) {
   EXPECT_FALSE(Form1->StatusBar1->Visible());
 }
 
+// The number's formatting is FpsText's (test_commands.cpp); here, that the
+// meter's value reaches the first panel.
 TEST_F(StatusDisplayTest, FrameRateShowsTheMeter) {
   const float saved = Form1->fps;
-  Form1->fps = 64 * 1000 / 1001.0f;
+  Form1->fps = 12.5f;
   Form1->Timer1Timer(Form1->Timer1);
-  EXPECT_EQ(Form1->StatusBar1->Panel(0).Text(), "FPS = 63.9360656738281");
+  EXPECT_EQ(Form1->StatusBar1->Panel(0).Text(), "FPS = 12.5");
   Form1->fps = saved;
 }
 
