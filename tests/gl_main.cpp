@@ -3,25 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "app/Unit1.h"
 #include "platform/trace.h"
 #include "tests/gl_fixture.h"
-
-// Waits for the window to be shown for as long as a loaded machine (or Wine
-// starting on one) may take: far longer than it takes on a quiet one.
-void ShowTestWindow() {
-  Form1->SetWindowState(wsNormal);
-  Form1->SetBounds(0, 0);
-  Form1->SetClientSize(kTestWidth, kTestHeight);
-  Form1->Show();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
-  while (!Form1->Showing() && std::chrono::steady_clock::now() < deadline) {
-    Application->ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
+#include "tools/show_form.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -32,10 +18,9 @@ int main(int argc, char** argv) {
   Application->Initialize();
   Application->CreateForm(Form1);
   // The tests drive the handlers themselves; the timers would race them.
-  Form1->Timer1->SetEnabled(false);
-  Form1->Timer2->SetEnabled(false);
-  ShowTestWindow();
-  if (!Form1->Showing()) return 1;
+  // The window may take as long to show as a loaded machine (or Wine
+  // starting on one) takes: far longer than on a quiet one.
+  if (!ShowFormStill(kTestWidth, kTestHeight, std::chrono::seconds(300))) return 1;
   const int status = RUN_ALL_TESTS();
   Application->Shutdown();
   return status;

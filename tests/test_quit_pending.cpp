@@ -15,6 +15,7 @@
 
 #include "app/Unit1.h"
 #include "scene/fast_lattice.h"
+#include "tools/show_form.h"
 
 namespace {
 
@@ -50,16 +51,7 @@ class QuitPendingTest : public ::testing::Test {
     Application->Initialize();
     Application->CreateForm(Form1);
     // Nothing but the test's own input reaches the handlers.
-    Form1->Timer1->SetEnabled(false);
-    Form1->Timer2->SetEnabled(false);
-    Form1->SetWindowState(wsNormal);
-    Form1->SetBounds(0, 0);
-    Form1->SetClientSize(kWidth, kHeight);
-    Form1->Show();
-    ASSERT_TRUE(WaitUntil([] {
-      Application->ProcessMessages();
-      return Form1->Showing();
-    }));
+    ASSERT_TRUE(ShowFormStill(kWidth, kHeight, std::chrono::seconds(300)));
     // The X window, as other clients know it: the program's one viewable
     // window (the first one it made was replaced when its pixel format was
     // set).

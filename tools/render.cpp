@@ -11,13 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/Unit1.h"
 #include "platform/capture.h"
 #include "scene/fast_lattice.h"
 #include "scene/lattice_paths.h"
+#include "tools/show_form.h"
 
 namespace {
 
@@ -181,20 +181,9 @@ int main(int argc, char** argv) {
   Application->Initialize();
   Application->CreateForm(Form1);
   // Frames are drawn on demand here: no animation, no status refresh.
-  Form1->Timer1->SetEnabled(false);
-  Form1->Timer2->SetEnabled(false);
-  Form1->SetWindowState(wsNormal);
-  Form1->SetBounds(0, 0);
-  Form1->SetClientSize(o.width, o.height);
-  Form1->Show();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!Form1->Showing()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      std::fprintf(stderr, "vellumrig-render: the window was never shown\n");
-      return 1;
-    }
-    Application->ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (!ShowFormStill(o.width, o.height, std::chrono::seconds(10))) {
+    std::fprintf(stderr, "vellumrig-render: the window was never shown\n");
+    return 1;
   }
   Application->ProcessMessages();
 
