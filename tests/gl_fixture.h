@@ -10,12 +10,17 @@
 constexpr int kTestWidth = 400;   // client pixels
 constexpr int kTestHeight = 420;  // client pixels
 
-// Puts the view state, the animation timer, the status bar and the GL
-// capabilities back to how FormCreate leaves them.
+// Starts each test with the main window as FormCreate leaves it.
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(wglGetCurrentContext(), nullptr);
+    RestoreDefaults();
+  }
+
+  // Puts the view state, the animation timer, the status bar and the GL
+  // capabilities back to how FormCreate leaves them.
+  static void RestoreDefaults() {
     SetViewStateDefaults();
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);

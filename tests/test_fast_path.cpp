@@ -18,9 +18,15 @@
 
 namespace {
 
+// Every test leaves the window as it found it, also one that stops at a
+// failed assertion: the tests change the view, the renderer's settings and
+// GL state that no other test resets.
 class FastPathTest : public MainWindowTest {
  protected:
   void TearDown() override {
+    RestoreDefaults();
+    glDisable(GL_BLEND);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     latticePath = LatticePath::kFast;
     latticePolygonsPerDraw = kDefaultPolygonsPerDraw;
   }
@@ -157,7 +163,6 @@ const View kViews[] = {
 };
 
 void ApplyView(const View& v) {
-  SetViewStateDefaults();
   size = v.size;
   vNear = v.vNear;
   angleY = v.angleY;
@@ -168,6 +173,7 @@ void ApplyView(const View& v) {
 TEST_F(FastPathTest, DrawsTheReferencePictureForEveryView) {
   for (const View& v : kViews) {
     SCOPED_TRACE(v.name);
+    RestoreDefaults();
     ApplyView(v);
     if (v.depth) Press('1');
     if (!v.light) Press('L');
@@ -180,9 +186,6 @@ TEST_F(FastPathTest, DrawsTheReferencePictureForEveryView) {
       EXPECT_EQ(LitPixels(reference), 0);
     }
     ExpectSamePicture(reference, fast, v.light);
-    // Put the capabilities back for the next view.
-    if (v.depth) Press('1');
-    if (!v.light) Press('L');
   }
 }
 
@@ -201,8 +204,6 @@ TEST_F(FastPathTest, DrawsTheSamePictureWhateverItsDrawSize) {
     latticePolygonsPerDraw = perDraw;
     ExpectSamePicture(reference, Frame(LatticePath::kFast), false);
   }
-  Press('L');
-  Press('1');
 }
 
 TEST_F(FastPathTest, FallsBackToTheReferenceWhereItsLightingIsNotModelled) {
@@ -214,7 +215,6 @@ TEST_F(FastPathTest, FallsBackToTheReferenceWhereItsLightingIsNotModelled) {
   EXPECT_FALSE(LastFastLatticeFrame().fast);
   EXPECT_FALSE(LastFastLatticeFrame().abandoned);
   ExpectSamePicture(reference, fast, false);
-  glEnable(GL_LIGHT0);
 }
 
 TEST_F(FastPathTest, InfiniteCubesDrawWithoutCrashingAndTheLatticeComesBack) {
@@ -227,7 +227,6 @@ TEST_F(FastPathTest, InfiniteCubesDrawWithoutCrashingAndTheLatticeComesBack) {
   size = kSize;
   Form1->FormResize(nullptr);
   ExpectSamePicture(Frame(LatticePath::kReference), Frame(LatticePath::kFast), true);
-  Press('1');
 }
 
 TEST_F(FastPathTest, LeavesOutTheCubesThatCannotBeSeen) {
@@ -266,7 +265,6 @@ TEST_F(FastPathTest, LeavesOutFacesThatTheirOwnCubePaintsOver) {
   glEnable(GL_BLEND);
   Frame(LatticePath::kFast);
   EXPECT_EQ(LastFastLatticeFrame().hiddenFaces, 0u);
-  glDisable(GL_BLEND);
 }
 
 TEST_F(FastPathTest, DrawsTheReferencePictureForRandomTurns) {
@@ -290,7 +288,6 @@ TEST_F(FastPathTest, DrawsTheReferencePictureForRandomTurns) {
     Form1->FormResize(nullptr);
     ExpectSamePicture(Frame(LatticePath::kReference), Frame(LatticePath::kFast), false);
   }
-  Press('L');
 }
 
 TEST_F(FastPathTest, SlicesAnExpensiveFrameIntoManyShortDraws) {
@@ -418,15 +415,17 @@ TEST_F(FastPathTest, LeavesTheGlStateAsTheReferenceDoes) {
                {false, false, 2.75f},
                {true, false, 2.75f},
                {false, true, 9}};
+  float modeSize = size;
   for (const auto& m : modes) {
     SCOPED_TRACE(testing::Message()
                  << "depth " << m.depth << ", light " << m.light << ", near " << m.vNear);
     while (glGetError() != GL_NO_ERROR) {
     }
+    RestoreDefaults();
     if (m.depth) Press('1');
     if (!m.light) Press('L');
     // A new size for each mode, so that the fast frame also builds its geometry.
-    size = Store(double(size) * 2);
+    size = modeSize = Store(double(modeSize) * 2);
     vNear = m.vNear;
     Form1->FormResize(nullptr);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // unrelated state, to see nothing else moves
@@ -443,9 +442,6 @@ TEST_F(FastPathTest, LeavesTheGlStateAsTheReferenceDoes) {
     EXPECT_TRUE(fast.SameSettings(before));
     EXPECT_TRUE(fast.SameCurrent(reference));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    if (m.depth) Press('1');
-    if (!m.light) Press('L');
   }
 }
 
@@ -467,8 +463,6 @@ TEST_F(FastPathTest, BuildsGeometryOnlyWhenTheCubesOrTheLatticeChange) {
   gridCount = 6;
   Form1->FormPaint(nullptr);
   EXPECT_EQ(FastLatticeBuildCount(), built + 2);
-  Press('1');  // back to depth off; lighting was switched an odd number of times
-  Press('L');
 }
 
 }  // namespace
