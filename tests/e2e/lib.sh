@@ -63,6 +63,15 @@ e2e_descendants() {
     }'
 }
 
+# The processes below PID, depth first.
+descendants() {
+  local child
+  for child in $(pgrep -P "$1" 2>/dev/null); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+
 # Ends every process below this shell, tracked or not, and waits until each
 # is gone: none is left to write into the work folder as it is removed.
 e2e_end_all() {
@@ -133,10 +142,16 @@ start_x() {
   export DISPLAY=":$number"
 }
 
+# stop_process PID: ends a process the test started in the background
+# (SIGTERM) and waits for it.
+stop_process() {
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+  forget_pid "$1"
+}
+
 stop_x() {
-  kill "$XVFB_PID" 2>/dev/null || true
-  wait "$XVFB_PID" 2>/dev/null || true
-  forget_pid "$XVFB_PID"
+  stop_process "$XVFB_PID"
   XVFB_PID=""
 }
 

@@ -118,7 +118,7 @@ grep -q IsUnMapped <<<"$after" || fail "the saver mapped the window"
 # --- mapped by its owner, it shows the lattice inside only ---------------------
 screenshot "$E2E_WORK/empty.png"
 xdotool windowmap "$HOST_WIN"
-geometry=$(window_geometry "$HOST_WIN")
+geometry=$(geometry "$HOST_WIN")
 wait_until shows_lattice "$geometry" || fail "no lattice over the whole preview $geometry"
 unchanged_outside "$E2E_WORK/empty.png" "$E2E_WORK/now.png" "$geometry" ||
   fail "the saver drew outside the preview window"
@@ -131,10 +131,10 @@ note "preview $geometry: lattice inside only, turning; window and cursor untouch
 xdotool windowsize "$HOST_WIN" 900 700
 width_is() { [ "$(xwininfo -id "$HOST_WIN" | awk '/Width:/ { print $2 }')" = "$1" ]; }
 wait_until width_is 900 || fail "the window did not grow"
-geometry=$(window_geometry "$HOST_WIN")
+geometry=$(geometry "$HOST_WIN")
 wait_until shows_lattice "$geometry" || fail "the lattice does not fill the grown window $geometry"
 xdotool windowsize "$HOST_WIN" 300 200
-geometry=$(window_geometry "$HOST_WIN")
+geometry=$(geometry "$HOST_WIN")
 wait_until shows_lattice "$geometry" || fail "the lattice does not fill the shrunk window $geometry"
 note "resized to 900x700 and 300x200: the lattice fills it each time"
 kill -TERM "$APP_PID"
@@ -146,7 +146,7 @@ stop_host
 start_host 400x300+700+500
 screenshot "$E2E_WORK/empty.png"
 XSCREENSAVER_WINDOW=$HOST_WIN start_saver --root
-geometry=$(window_geometry "$HOST_WIN")
+geometry=$(geometry "$HOST_WIN")
 wait_until shows_lattice "$geometry" || fail "XSCREENSAVER_WINDOW: nothing in $geometry"
 unchanged_outside "$E2E_WORK/empty.png" "$E2E_WORK/now.png" "$geometry" ||
   fail "XSCREENSAVER_WINDOW with --root: drawn outside the host's window"
@@ -166,7 +166,7 @@ note "--root: the lattice covers the screen"
 start_saver
 own_window() { OWN_WIN=$(xdotool search --name '^vellumrig-saver$' 2>/dev/null | head -n 1) && window_viewable "$OWN_WIN"; }
 wait_until own_window || fail "no window of its own"
-geometry=$(window_geometry "$OWN_WIN")
+geometry=$(geometry "$OWN_WIN")
 [[ "$geometry" == 800x600+* ]] || fail "own window is $geometry, expected 800x600"
 wait_until shows_lattice "$geometry" || fail "own window: no lattice"
 "$X_PROBE" close "$OWN_WIN"

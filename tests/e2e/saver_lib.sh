@@ -20,9 +20,7 @@ start_host() {
 }
 
 stop_host() {
-  kill "$HOST_PID" 2>/dev/null || true
-  wait "$HOST_PID" 2>/dev/null || true
-  forget_pid "$HOST_PID"
+  stop_process "$HOST_PID"
   HOST_PID=""
 }
 
@@ -65,15 +63,6 @@ wait_reaped_saver() {
 # of time.
 stopped_by() { [ "$APP_STATUS" = $((128 + $1)) ]; }
 
-# The processes below PID, depth first.
-descendants() {
-  local child
-  for child in $(pgrep -P "$1" 2>/dev/null); do
-    echo "$child"
-    descendants "$child"
-  done
-}
-
 # end_tree PID: ends a reaper (tests/e2e/reaper.cpp) started in the background
 # and everything below it. The reaper adopts whatever its tree leaves behind
 # (daemons that fork away from their parent included) and ends once nothing
@@ -91,15 +80,6 @@ end_tree() {
   done
   wait "$root" 2>/dev/null || true
   forget_pid "$root"
-}
-
-# A window's area as WIDTHxHEIGHT+X+Y in root coordinates.
-window_geometry() {
-  local info
-  info=$(xwininfo -id "$1") || return 1
-  awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-       /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
-       END { printf "%dx%d+%d+%d\n", w, h, x, y }' <<<"$info"
 }
 
 # Whether some client follows the window's structure (the saver, once attached).

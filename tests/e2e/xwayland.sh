@@ -32,14 +32,6 @@ source "$(dirname "$0")/lib.sh"
 command -v "$compositor" >/dev/null || fail "$compositor is not installed"
 command -v Xwayland >/dev/null || fail "Xwayland is not installed"
 
-# The processes below PID, depth first.
-descendants() {
-  local child
-  for child in $(pgrep -P "$1" 2>/dev/null); do
-    echo "$child"
-    descendants "$child"
-  done
-}
 COMPOSITOR_PID=""  # the subreaper's
 # Ends the compositor: SIGTERM through the subreaper, which ends once every
 # process below it has; what is still there after 20 s is killed.
