@@ -1,0 +1,187 @@
+#!/bin/bash
+# The Windows installer under Wine: made from the built program with a copy
+# of it standing in for the screen saver (vellumrig.scr, made here and
+# nowhere else: no package ever holds it), installed silently, checked,
+# uninstalled silently, checked again, once for each row of the table below.
+#
+#   installer.sh BUILD_DIR PROGRAM.exe CMAKE INSTALLER_SCRIPT [-DNAME=VALUE...]
+#
+# The -D arguments are the build's for INSTALLER_SCRIPT
+# (cmake/windows_installer.cmake) but the program, the savers and where it
+# works, which this script gives.
+#
+# The installer writes to the system folder, Program Files and HKLM, so it
+# runs in a Wine prefix of its own (<build>/wine-installer/prefix), never the
+# one the other Windows tests share. The prefix is made on first use and
+# kept; one that holds anything of ours at the start (a run that failed
+# half-way) is made anew. Each step waits until every Wine process of the
+# prefix has ended (wineserver -w: the uninstaller finishes in a copy of
+# itself that outlives the process started). No display is needed: a silent
+# install opens no window.
+set -euo pipefail
+BUILD=$(cd "$1" && pwd)
+PROGRAM=$(realpath "$2")
+CMAKE=$3
+SCRIPT=$4
+shift 4
+version=$(printf '%s\n' "$@" | sed -n 's/^-DVERSION=//p')
+
+state=$BUILD/wine-installer
+work=$(mktemp -d "$BUILD/installer.XXXXXX")
+export WINEPREFIX=$state/prefix WINEDEBUG=-all
+# No Mono or Gecko prompts, and no menu entries in the user's Linux desktop
+# for the Start-menu entry the installer makes.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+unset DISPLAY WAYLAND_DISPLAY
+
+drive_c=$WINEPREFIX/drive_c
+saver_file=$drive_c/windows/system32/vellumrig.scr
+program_dir="$drive_c/Program Files/Vellumrig"
+shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vellumrig.lnk"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vellumrig'
+desktop_key='HKCU\Control Panel\Desktop'
+ours='C:\windows\system32\vellumrig.scr'
+other='C:\windows\system32\other.scr'
+
+# Every Wine process of the prefix ends, and its server with them.
+stop_wine() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+}
+cleanup() {
+  if [ -d "$WINEPREFIX" ]; then
+    # What a failed run left installed goes with the uninstaller.
+    if [ -f "$program_dir/Uninstall.exe" ]; then
+      wine "C:\\Program Files\\Vellumrig\\Uninstall.exe" /S >/dev/null 2>&1 || true
+      wineserver -w 2>/dev/null || true
+    fi
+    stop_wine
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Runs a Windows program and waits until every process of the prefix ends.
+wine_wait() {
+  local status=0
+  wine "$@" >>"$work/wine.log" 2>&1 || status=$?
+  wineserver -w
+  return $status
+}
+
+# Anything of ours in the prefix.
+traces() {
+  local found=""
+  [ -e "$saver_file" ] && found+=" $saver_file"
+  [ -e "$program_dir" ] && found+=" $program_dir"
+  [ -e "$shortcut" ] && found+=" $shortcut"
+  wine reg query "$uninstall_key" >/dev/null 2>&1 && found+=" $uninstall_key"
+  echo "$found"
+}
+
+# SCRNSAVE.EXE as Windows reads it, "(none)" when it is not set.
+current_saver() {
+  local value
+  value=$(wine reg query "$desktop_key" /v SCRNSAVE.EXE 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *SCRNSAVE\.EXE *REG_SZ *//p')
+  echo "${value:-(none)}"
+}
+set_saver() {
+  if [ "$1" = "(none)" ]; then
+    wine reg delete "$desktop_key" /v SCRNSAVE.EXE /f >/dev/null 2>&1 || true
+  else
+    wine reg add "$desktop_key" /v SCRNSAVE.EXE /d "$1" /f >/dev/null 2>&1
+  fi
+}
+
+# The installer, with the stand-in saver.
+mkdir -p "$work/stand-in"
+cp "$PROGRAM" "$work/stand-in/vellumrig.scr"
+"$CMAKE" "$@" "-DPROGRAM=$PROGRAM" "-DSAVERS=$work/stand-in/vellumrig.scr" "-DWORK=$work/stage" \
+  "-DOUT=$work/vellumrig-setup.exe" -P "$SCRIPT" >"$work/makensis.log" 2>&1 || {
+  cat "$work/makensis.log" >&2
+  echo "FAIL: the installer was not made" >&2
+  exit 1
+}
+echo "installer: $(stat -c %s "$work/vellumrig-setup.exe") bytes"
+
+# The prefix, clean.
+mkdir -p "$state"
+if [ -f "$WINEPREFIX/system.reg" ] && [ -n "$(traces)" ]; then
+  echo "the prefix holds traces of an earlier run:$(traces); making it anew"
+  stop_wine
+  rm -rf "$WINEPREFIX"
+fi
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  rm -rf "$WINEPREFIX"
+  wineboot -i >"$work/wineboot.log" 2>&1 || {
+    cat "$work/wineboot.log" >&2
+    echo "FAIL: wineboot failed" >&2
+    exit 1
+  }
+  wineserver -w
+fi
+
+# Each row: a name; the installer's options; SCRNSAVE.EXE before the install;
+# what the user sets it to after the install ("-": nothing); SCRNSAVE.EXE
+# expected after the install; after the uninstall.
+cases=(
+  "another-saver-stays|/S|$other|-|$other|$other"
+  "none-stays-none|/S|(none)|-|(none)|(none)"
+  "made-current-then-cleared|/S /SCREENSAVER|$other|-|$ours|(none)"
+  "ours-in-capitals-cleared|/S|(none)|C:\\WINDOWS\\SYSTEM32\\VELLUMRIG.SCR|(none)|(none)"
+  "another-chosen-since-stays|/S /SCREENSAVER|(none)|$other|$ours|$other"
+)
+for row in "${cases[@]}"; do
+  IFS='|' read -r name options before chosen after_install after_uninstall <<<"$row"
+  echo "== $name: install $options with SCRNSAVE.EXE $before"
+  set_saver "$before"
+  # shellcheck disable=SC2086 # the options are words
+  wine_wait "$work/vellumrig-setup.exe" $options || fail "$name: the installer's status is $?"
+
+  # The files and keys in place.
+  for file in "$saver_file" "$program_dir/vellumrig.exe" "$program_dir/README.txt" \
+    "$program_dir/Uninstall.exe" "$shortcut"; do
+    [ -f "$file" ] || fail "$name: ${file#"$drive_c"/} was not installed"
+  done
+  cmp -s "$work/stage/savers/vellumrig.scr" "$saver_file" ||
+    fail "$name: the system folder's vellumrig.scr is not the one packed"
+  # The saver as the Screen Saver dialog finds it: a .scr in the system folder.
+  listed=$(wine cmd /c 'dir /b %windir%\system32\*.scr' 2>/dev/null | tr -d '\r')
+  echo "  .scr files in the system folder: $(tr '\n' ' ' <<<"$listed")"
+  grep -qix 'vellumrig.scr' <<<"$listed" || fail "$name: the system folder does not list vellumrig.scr"
+  for value in "DisplayName=Vellumrig" "DisplayVersion=$version" \
+    'UninstallString="C:\Program Files\Vellumrig\Uninstall.exe"'; do
+    seen=$(wine reg query "$uninstall_key" /v "${value%%=*}" 2>/dev/null | tr -d '\r' |
+      sed -n "s/^ *${value%%=*} *REG_SZ *//p")
+    [ "$seen" = "${value#*=}" ] || fail "$name: Apps & Features: ${value%%=*} is \"$seen\", expected \"${value#*=}\""
+  done
+  seen=$(current_saver)
+  echo "  SCRNSAVE.EXE after the install: $seen"
+  [ "$seen" = "$after_install" ] || fail "$name: SCRNSAVE.EXE is \"$seen\", expected \"$after_install\""
+  if [ "$chosen" != - ]; then
+    set_saver "$chosen"
+    echo "  the user sets SCRNSAVE.EXE to $chosen"
+  fi
+
+  # Uninstalled: nothing left, SCRNSAVE.EXE cleared only if it named ours.
+  wine_wait "C:\\Program Files\\Vellumrig\\Uninstall.exe" /S || fail "$name: the uninstaller's status is $?"
+  left=$(traces)
+  [ -z "$left" ] || fail "$name: left after uninstalling:$left"
+  seen=$(current_saver)
+  echo "  SCRNSAVE.EXE after the uninstall: $seen"
+  [ "$seen" = "$after_uninstall" ] || fail "$name: SCRNSAVE.EXE is \"$seen\", expected \"$after_uninstall\""
+done
+set_saver "(none)"
+
+if [ "$failures" -gt 0 ]; then
+  echo "installer: $failures failures" >&2
+  exit 1
+fi
+echo "installer: all checks passed"
