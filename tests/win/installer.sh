@@ -14,10 +14,12 @@
 # runs in a Wine prefix of its own (<build>/wine-installer/prefix), never the
 # one the other Windows tests share. The prefix is made on first use and
 # kept; one that holds anything of ours at the start (a run that failed
-# half-way) is made anew. Each step waits until every Wine process of the
-# prefix has ended (wineserver -w: the uninstaller finishes in a copy of
-# itself that outlives the process started). No display is needed: a silent
-# install opens no window.
+# half-way) is made anew. Its wineserver persists while the test runs (each
+# Wine process would otherwise start it and Wine's services anew) and is
+# ended, and waited for, in the clean-up. The uninstaller runs as NSIS runs
+# it synchronously: a copy outside the folder it removes, given that folder
+# with _?= (started from its folder, it would copy itself away and return at
+# once). No display is needed: a silent install opens no window.
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
 PROGRAM=$(realpath "$2")
@@ -51,10 +53,7 @@ stop_wine() {
 cleanup() {
   if [ -d "$WINEPREFIX" ]; then
     # What a failed run left installed goes with the uninstaller.
-    if [ -f "$program_dir/Uninstall.exe" ]; then
-      wine "C:\\Program Files\\Vellumrig\\Uninstall.exe" /S >/dev/null 2>&1 || true
-      wineserver -w 2>/dev/null || true
-    fi
+    if [ -f "$program_dir/Uninstall.exe" ]; then uninstall >/dev/null 2>&1 || true; fi
     stop_wine
   fi
   rm -rf "$work"
@@ -67,31 +66,51 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Runs a Windows program and waits until every process of the prefix ends.
-wine_wait() {
-  local status=0
-  wine "$@" >>"$work/wine.log" 2>&1 || status=$?
-  wineserver -w
-  return $status
+# The installed uninstaller, silently, until it has finished.
+uninstall() {
+  cp "$program_dir/Uninstall.exe" "$work/Uninstall.exe"
+  # Through cmd, so that the folder after _?= reaches it unquoted, as NSIS
+  # wants it.
+  wine cmd /c "Z:${work//\//\\}\\Uninstall.exe /S _?=C:\\Program Files\\Vellumrig" >>"$work/wine.log" 2>&1
 }
 
-# Anything of ours in the prefix.
+# What Windows sees, in one Wine process (each costs seconds): the .scr
+# files in the system folder (as the Screen Saver dialog lists them), our
+# Apps & Features key and SCRNSAVE.EXE, read into $work/state in sections
+# that `seen` prints.
+cat >"$work/state.bat" <<'BATCH'
+@echo off
+echo [scr]
+dir /b %windir%\system32\*.scr
+echo [key]
+reg query "HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vellumrig"
+echo [desktop]
+reg query "HKCU\Control Panel\Desktop" /v SCRNSAVE.EXE
+echo [end]
+BATCH
+read_state() {
+  { wine cmd /c "Z:${work//\//\\}\\state.bat" 2>/dev/null || true; } | tr -d '\r' >"$work/state"
+  grep -qx '\[end\]' "$work/state" || { cat "$work/state" >&2; echo "FAIL: cmd did not run" >&2; exit 1; }
+}
+seen() { awk -v s="[$1]" '$0 == s { on = 1; next } /^\[[a-z]+\]$/ { on = 0 } on' "$work/state"; }
+# A value of the key read, "(none)" when it is not there.
+value() {
+  local v
+  v=$(seen "$1" | sed -n "s/^ *$2 *REG_[A-Z_]* *//p")
+  echo "${v:-(none)}"
+}
+
+# Anything of ours in the prefix (after read_state).
 traces() {
   local found=""
   [ -e "$saver_file" ] && found+=" $saver_file"
   [ -e "$program_dir" ] && found+=" $program_dir"
   [ -e "$shortcut" ] && found+=" $shortcut"
-  wine reg query "$uninstall_key" >/dev/null 2>&1 && found+=" $uninstall_key"
+  grep -qix 'vellumrig.scr' <(seen scr) && found+=" (the system folder lists vellumrig.scr)"
+  grep -q "^HKEY_LOCAL_MACHINE" <(seen key) && found+=" $uninstall_key"
   echo "$found"
 }
 
-# SCRNSAVE.EXE as Windows reads it, "(none)" when it is not set.
-current_saver() {
-  local value
-  value=$(wine reg query "$desktop_key" /v SCRNSAVE.EXE 2>/dev/null | tr -d '\r' |
-    sed -n 's/^ *SCRNSAVE\.EXE *REG_SZ *//p')
-  echo "${value:-(none)}"
-}
 set_saver() {
   if [ "$1" = "(none)" ]; then
     wine reg delete "$desktop_key" /v SCRNSAVE.EXE /f >/dev/null 2>&1 || true
@@ -113,7 +132,7 @@ echo "installer: $(stat -c %s "$work/vellumrig-setup.exe") bytes"
 
 # The prefix, clean.
 mkdir -p "$state"
-if [ -f "$WINEPREFIX/system.reg" ] && [ -n "$(traces)" ]; then
+if [ -f "$WINEPREFIX/system.reg" ] && read_state && [ -n "$(traces)" ]; then
   echo "the prefix holds traces of an earlier run:$(traces); making it anew"
   stop_wine
   rm -rf "$WINEPREFIX"
@@ -125,8 +144,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "FAIL: wineboot failed" >&2
     exit 1
   }
-  wineserver -w
 fi
+stop_wine
+setsid wineserver -p </dev/null >"$work/wineserver.log" 2>&1
 
 # Each row: a name; the installer's options; SCRNSAVE.EXE before the install;
 # what the user sets it to after the install ("-": nothing); SCRNSAVE.EXE
@@ -143,7 +163,7 @@ for row in "${cases[@]}"; do
   echo "== $name: install $options with SCRNSAVE.EXE $before"
   set_saver "$before"
   # shellcheck disable=SC2086 # the options are words
-  wine_wait "$work/vellumrig-setup.exe" $options || fail "$name: the installer's status is $?"
+  wine "$work/vellumrig-setup.exe" $options >>"$work/wine.log" 2>&1 || fail "$name: the installer's status is $?"
 
   # The files and keys in place.
   for file in "$saver_file" "$program_dir/vellumrig.exe" "$program_dir/README.txt" \
@@ -153,30 +173,30 @@ for row in "${cases[@]}"; do
   cmp -s "$work/stage/savers/vellumrig.scr" "$saver_file" ||
     fail "$name: the system folder's vellumrig.scr is not the one packed"
   # The saver as the Screen Saver dialog finds it: a .scr in the system folder.
-  listed=$(wine cmd /c 'dir /b %windir%\system32\*.scr' 2>/dev/null | tr -d '\r')
-  echo "  .scr files in the system folder: $(tr '\n' ' ' <<<"$listed")"
-  grep -qix 'vellumrig.scr' <<<"$listed" || fail "$name: the system folder does not list vellumrig.scr"
-  for value in "DisplayName=Vellumrig" "DisplayVersion=$version" \
+  read_state
+  echo "  .scr files in the system folder: $(seen scr | tr '\n' ' ')"
+  grep -qix 'vellumrig.scr' <(seen scr) || fail "$name: the system folder does not list vellumrig.scr"
+  for pair in "DisplayName=Vellumrig" "DisplayVersion=$version" \
     'UninstallString="C:\Program Files\Vellumrig\Uninstall.exe"'; do
-    seen=$(wine reg query "$uninstall_key" /v "${value%%=*}" 2>/dev/null | tr -d '\r' |
-      sed -n "s/^ *${value%%=*} *REG_SZ *//p")
-    [ "$seen" = "${value#*=}" ] || fail "$name: Apps & Features: ${value%%=*} is \"$seen\", expected \"${value#*=}\""
+    v=$(value key "${pair%%=*}")
+    [ "$v" = "${pair#*=}" ] || fail "$name: Apps & Features: ${pair%%=*} is \"$v\", expected \"${pair#*=}\""
   done
-  seen=$(current_saver)
-  echo "  SCRNSAVE.EXE after the install: $seen"
-  [ "$seen" = "$after_install" ] || fail "$name: SCRNSAVE.EXE is \"$seen\", expected \"$after_install\""
+  v=$(value desktop 'SCRNSAVE\.EXE')
+  echo "  SCRNSAVE.EXE after the install: $v"
+  [ "$v" = "$after_install" ] || fail "$name: SCRNSAVE.EXE is \"$v\", expected \"$after_install\""
   if [ "$chosen" != - ]; then
     set_saver "$chosen"
     echo "  the user sets SCRNSAVE.EXE to $chosen"
   fi
 
   # Uninstalled: nothing left, SCRNSAVE.EXE cleared only if it named ours.
-  wine_wait "C:\\Program Files\\Vellumrig\\Uninstall.exe" /S || fail "$name: the uninstaller's status is $?"
+  uninstall || fail "$name: the uninstaller's status is $?"
+  read_state
   left=$(traces)
   [ -z "$left" ] || fail "$name: left after uninstalling:$left"
-  seen=$(current_saver)
-  echo "  SCRNSAVE.EXE after the uninstall: $seen"
-  [ "$seen" = "$after_uninstall" ] || fail "$name: SCRNSAVE.EXE is \"$seen\", expected \"$after_uninstall\""
+  v=$(value desktop 'SCRNSAVE\.EXE')
+  echo "  SCRNSAVE.EXE after the uninstall: $v"
+  [ "$v" = "$after_uninstall" ] || fail "$name: SCRNSAVE.EXE is \"$v\", expected \"$after_uninstall\""
 done
 set_saver "(none)"
 
