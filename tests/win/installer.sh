@@ -1,14 +1,15 @@
 #!/bin/bash
-# The Windows installer under Wine: made from the built program with a copy
-# of it standing in for the screen saver (vellumrig.scr, made here and
-# nowhere else: no package ever holds it), installed silently, checked,
+# The Windows installer under Wine: made from the built program and the
+# screen savers the build ships or, while it ships none, a copy of the
+# program standing in for vellumrig.scr (made here and nowhere else: no
+# package ever holds it), installed silently, checked,
 # uninstalled silently, checked again, once for each row of the table below.
 #
 #   installer.sh BUILD_DIR PROGRAM.exe CMAKE INSTALLER_SCRIPT [-DNAME=VALUE...]
 #
 # The -D arguments are the build's for INSTALLER_SCRIPT
-# (cmake/windows_installer.cmake) but the program, the savers and where it
-# works, which this script gives.
+# (cmake/windows_installer.cmake) but the program and where it works, which
+# this script gives; -DSAVERS=FILE[|FILE...] only once savers are built.
 #
 # The installer writes to the system folder, Program Files and HKLM, so it
 # runs in a Wine prefix of its own (<build>/wine-installer/prefix), never the
@@ -119,10 +120,23 @@ set_saver() {
   fi
 }
 
-# The installer, with the stand-in saver.
-mkdir -p "$work/stand-in"
-cp "$PROGRAM" "$work/stand-in/vellumrig.scr"
-"$CMAKE" "$@" "-DPROGRAM=$PROGRAM" "-DSAVERS=$work/stand-in/vellumrig.scr" "-DWORK=$work/stage" \
+# The installer, with the savers the build ships (a -DSAVERS argument) or,
+# while there are none, the stand-in.
+savers=""
+args=()
+for arg in "$@"; do
+  case $arg in
+    -DSAVERS=*) savers=${arg#-DSAVERS=} ;;
+    *) args+=("$arg") ;;
+  esac
+done
+if [ -z "$savers" ]; then
+  mkdir -p "$work/stand-in"
+  cp "$PROGRAM" "$work/stand-in/vellumrig.scr"
+  savers=$work/stand-in/vellumrig.scr
+  echo "the program stands in for vellumrig.scr"
+fi
+"$CMAKE" "${args[@]}" "-DPROGRAM=$PROGRAM" "-DSAVERS=$savers" "-DWORK=$work/stage" \
   "-DOUT=$work/vellumrig-setup.exe" -P "$SCRIPT" >"$work/makensis.log" 2>&1 || {
   cat "$work/makensis.log" >&2
   echo "FAIL: the installer was not made" >&2

@@ -19,6 +19,12 @@
 //   wait              waits for the program to end -> "exited STATUS"
 //   quit              ends the host (the program, still running, with it)
 //
+// "grab" reads the screen through GDI: under Wine that is what Wine's GDI
+// knows (the host's grey, the pixels around the window), not what another
+// process draws with OpenGL into a child window, which Wine shows in an X
+// window of its own; pictures of the saver are taken on the X side, where
+// "rect" says the client area is.
+//
 // On start it prints "window HANDLE WxH". The client area is filled with a
 // grey (128,128,128) that a picture drawn into it is told from. The program
 // is in a job that ends it when the host ends. The host pumps its messages
