@@ -18,7 +18,8 @@ run apt-get install -y --no-install-recommends \
   xscreensaver mate-screensaver xsecurelock libxml2-utils \
   xserver-xephyr dbus-x11 xfwm4 xfce4-panel icewm i3-wm fluxbox \
   sway weston xwayland libwayland-dev libxkbcommon-dev \
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine \
+  nsis librsvg2-bin icoutils unzip
 # A comma-decimal locale, for the number formatting tests.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   run sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen

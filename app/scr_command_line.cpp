@@ -1,0 +1,78 @@
+#include "app/scr_command_line.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view SkipBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// A decimal number that ends at a blank or the end of the text.
+bool ParseHandle(std::string_view text, std::uint64_t& value) {
+  std::size_t digits = 0;
+  std::uint64_t number = 0;
+  for (; digits < text.size() && !IsBlank(text[digits]); ++digits) {
+    const char c = text[digits];
+    if (c < '0' || c > '9') return false;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (number > (UINT64_MAX - digit) / 10) return false;
+    number = number * 10 + digit;
+  }
+  if (digits == 0) return false;
+  value = number;
+  return true;
+}
+
+}  // namespace
+
+ScrCommand ParseScrCommandLine(std::string_view arguments) {
+  ScrCommand command;
+  const std::string_view text = SkipBlanks(arguments);
+  if (text.size() < 2 || (text[0] != '/' && text[0] != '-')) return command;
+  // The letter stands alone: followed by the end, a blank or a colon.
+  if (text.size() > 2 && !IsBlank(text[2]) && text[2] != ':') return command;
+  switch (text[1]) {
+    case 's':
+    case 'S':
+      command.mode = ScrCommand::Mode::kFullScreen;
+      return command;
+    case 'p':
+    case 'P':
+    case 'l':
+    case 'L':
+      command.mode = ScrCommand::Mode::kPreview;
+      break;
+    case 'a':
+    case 'A':
+      command.mode = ScrCommand::Mode::kPasswordChange;
+      break;
+    case 'c':
+    case 'C':
+      break;
+    default:
+      return command;
+  }
+  std::string_view rest = text.substr(2);
+  if (!rest.empty() && rest.front() == ':') {
+    rest.remove_prefix(1);
+  } else {
+    rest = SkipBlanks(rest);
+  }
+  command.hasHandle = ParseHandle(rest, command.handle);
+  return command;
+}
+
+std::string_view ScrArguments(std::string_view commandLine) {
+  std::string_view text = SkipBlanks(commandLine);
+  if (!text.empty() && text.front() == '"') {
+    const std::size_t close = text.find('"', 1);
+    text.remove_prefix(close == std::string_view::npos ? text.size() : close + 1);
+  } else {
+    std::size_t end = 0;
+    while (end < text.size() && !IsBlank(text[end])) ++end;
+    text.remove_prefix(end);
+  }
+  return SkipBlanks(text);
+}
