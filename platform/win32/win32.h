@@ -1,10 +1,14 @@
-// The Windows calls the Win32 backend makes, in neutral types.
+// The Windows calls the Win32 backend makes, in neutral types: the one
+// interface between the backend's two kinds of files.
 //
 // The platform's own API (winapi.h, forms.h) uses names that <windows.h>
-// also defines (HWND, HDC, GetDC...), so no file sees both: the files that
-// implement the platform's API include this header, and win32.cpp, the one
-// file that includes <windows.h>, implements it. Handles are passed as
-// opaque pointers, text as UTF-8.
+// also defines (HWND, HDC, GetDC...), so no file sees both. The files that
+// implement the platform's API include this header and never <windows.h>;
+// the files that include <windows.h> implement it, one job each:
+// window_proc.cpp (the main window), status_bar.cpp, message_loop.cpp (the
+// loop, timers, the message box), wgl.cpp (pixel formats and OpenGL
+// contexts) and system.cpp (capture, locale, program name, stderr). Handles
+// are passed as opaque pointers, text as UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -82,7 +86,9 @@ bool DispatchOne(bool wait);
 bool ClosePending(Handle window);
 
 // Thread timers: `tick(id)` runs from the message loop (and from modal
-// loops such as a message box's) every `ms` milliseconds.
+// loops such as a message box's) every `ms` milliseconds. Starting one
+// stops the timer `id` first; the answer is the system's id of the new
+// one, or 0 when Windows refuses it (then no timer `id` runs).
 using TimerTick = void (*)(std::uintptr_t id);
 std::uintptr_t StartTimer(std::uintptr_t id, unsigned ms, TimerTick tick);
 void StopTimer(std::uintptr_t id);
