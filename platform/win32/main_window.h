@@ -23,6 +23,9 @@ FormState* StateOf(HWND window);
 // message's `flags`, as the `shift` values of WindowEvents.
 unsigned ShiftFromKeys();
 unsigned ShiftFromMouse(WPARAM flags);
+// The button of a button message as WindowEvents::Button names it (0 left,
+// 1 right, 2 middle) and whether it went down; false for other messages.
+bool ButtonOf(UINT message, int& button, bool& down);
 
 // Keeps the main window's status bar, if any, over the bottom of its client
 // area, shown while the bar is visible and the window is shown and not

@@ -42,15 +42,18 @@ bool DispatchOne(bool wait) {
   return true;
 }
 
-bool ClosePending(Handle window) {
+bool ClosePending(Handle window, unsigned& key) {
   auto* hwnd = static_cast<HWND>(window);
+  key = 0;
   // PeekMessage would also run messages that other threads send: not in
   // the middle of a frame.
   if (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) != 0) return false;
   MSG message;
   if (PeekMessageW(&message, hwnd, WM_CLOSE, WM_CLOSE, PM_NOREMOVE | PM_NOYIELD)) return true;
-  return PeekMessageW(&message, hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD) &&
-         message.wParam == VK_ESCAPE;
+  if (PeekMessageW(&message, hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD)) {
+    key = static_cast<unsigned>(message.wParam);
+  }
+  return false;
 }
 
 std::uintptr_t StartTimer(std::uintptr_t id, unsigned ms, TimerTick tick) {

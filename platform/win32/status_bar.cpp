@@ -33,14 +33,17 @@ BarState* BarOf(HWND host) {
 LRESULT CALLBACK BarControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                 DWORD_PTR data) {
   auto* bar = reinterpret_cast<BarState*>(data);
+  int button = 0;
+  bool down = false;
+  if (ButtonOf(message, button, down)) {
+    // Offered to the form in its client coordinates; what it leaves (all
+    // but a right-button release) stays the bar's.
+    POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    MapWindowPoints(control, bar->owner, &at, 1);
+    if (bar->events->Button(button, down, ShiftFromMouse(wParam), at.x, at.y, true)) return 0;
+    return DefSubclassProc(control, message, wParam, lParam);
+  }
   switch (message) {
-    case WM_RBUTTONUP: {
-      // The bar keeps its clicks, but a drag must never outlive its button.
-      POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      MapWindowPoints(control, bar->owner, &at, 1);
-      bar->events->Button(1, false, ShiftFromMouse(wParam), at.x, at.y);
-      return 0;
-    }
     case WM_MOUSEWHEEL:
       // The wheel turns for the form wherever the pointer is over its
       // window, the bar included (Windows sends the wheel to the window

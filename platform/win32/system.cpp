@@ -1,9 +1,7 @@
 // Small services of the system: the client area as the screen shows it,
-// the user's decimal separator, the program's name, a line on stderr, and
-// the UTF-8/UTF-16 conversions of text.h.
+// the user's decimal separator, the program's name, and the UTF-8/UTF-16
+// conversions of text.h.
 #include <windows.h>
-
-#include <cstdio>
 
 #include "platform/win32/text.h"
 #include "platform/win32/win32.h"
@@ -88,11 +86,6 @@ std::string ProgramName() {
   const std::size_t dot = name.rfind(L'.');
   if (dot != std::wstring::npos) name.erase(dot);
   return Narrow(name);
-}
-
-void WriteError(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
 }
 
 }  // namespace win32

@@ -28,6 +28,13 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return DefWindowProcW(window, message, wParam, lParam);
   }
   WindowEvents* events = state->events;
+  int button = 0;
+  bool down = false;
+  if (ButtonOf(message, button, down)) {
+    events->Button(button, down, ShiftFromMouse(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam),
+                   false);
+    return 0;
+  }
   switch (message) {
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED) {
@@ -80,21 +87,6 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       // F10 and Alt combinations; Alt+F4 still closes through the system.
       events->KeyDown(static_cast<unsigned>(wParam), ShiftFromKeys());
       break;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP: {
-      const int button = (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP)   ? 0
-                         : (message == WM_RBUTTONDOWN || message == WM_RBUTTONUP) ? 1
-                                                                                  : 2;
-      const bool down =
-          message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
-      events->Button(button, down, ShiftFromMouse(wParam), GET_X_LPARAM(lParam),
-                     GET_Y_LPARAM(lParam));
-      return 0;
-    }
     case WM_MOUSEMOVE:
       events->Moved(ShiftFromMouse(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return 0;
@@ -150,6 +142,27 @@ unsigned ShiftFromMouse(WPARAM flags) {
   if (flags & MK_RBUTTON) s |= kRight;
   if (flags & MK_MBUTTON) s |= kMiddle;
   return s;
+}
+
+bool ButtonOf(UINT message, int& button, bool& down) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+      button = 0;
+      break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      button = 1;
+      break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+      button = 2;
+      break;
+    default:
+      return false;
+  }
+  down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+  return true;
 }
 
 Handle CreateMainWindow(const WindowStyle& style, WindowEvents* events) {
