@@ -35,6 +35,8 @@ class TForm1 : public TForm {
   void Timer2Timer(TObject* Sender);
 
   void Publish(Published& table) override;
+  // Esc closes the program.
+  bool ClosesOnKey(Word key) const override { return key == VK_ESCAPE; }
 };
 
 extern TForm1* Form1;

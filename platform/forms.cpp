@@ -4,6 +4,7 @@
 
 #include "platform/backend.h"
 #include "platform/form_description.h"
+#include "platform/report.h"
 #include "platform/sysutils.h"
 
 namespace {
@@ -126,6 +127,8 @@ void TForm::SetWindowState(TWindowState state) { windowState_ = state; }
 
 void TForm::Close() { closing_ = true; }
 
+bool TForm::ClosesOnKey(Word) const { return false; }
+
 TComponent* TForm::AddComponent(std::unique_ptr<TComponent> component) {
   components_.push_back(std::move(component));
   return components_.back().get();
@@ -203,8 +206,15 @@ void TApplication::Shutdown() {
   platform::DisconnectBackend();
 }
 
-// --- ShowMessage ----------------------------------------------------------------
+// --- ShowMessage, QuitPending -------------------------------------------------------
 
 void ShowMessage(const std::string& text) {
   platform::RunMessageBox(Application->MainForm(), Application->Title(), text);
+}
+
+bool QuitPending() {
+  TForm* main = Application->MainForm();
+  if (main != nullptr && main->Closing()) return true;
+  if (platform::StopSignalPending()) return true;
+  return platform::CloseRequestQueued(main);
 }

@@ -5,9 +5,11 @@
 // through the small set of types and functions declared by the headers
 // below; X11, GLX and Xft are private to platform/ and never leak out.
 //
-//   forms.h    application object, forms, timers, status bar, message box,
-//              and the events they deliver: keys arrive as virtual-key codes,
-//              exposure arrives as a paint request, the wheel as whole notches.
+//   forms.h    application object, forms, message box, and the events they
+//              deliver: keys arrive as virtual-key codes, exposure arrives as
+//              a paint request, the wheel as whole notches; with keys.h
+//              (key codes, shift states, buttons), components.h (timers,
+//              status bar) and published.h (what a description may name).
 //   winapi.h   device contexts, pixel formats, rendering contexts, buffer
 //              swaps, invalidation and the millisecond tick count.
 //   sysutils.h number-to-text conversion in the user's locale.

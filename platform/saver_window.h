@@ -36,7 +36,7 @@ enum class SaverEvent {
 // SIGHUP and SIGINT, which from then on make the saver stop (see
 // RaiseStopSignal); from a stop on, what is left of the frame and the
 // clean-up get 400 ms, after which the stop signal itself ends the process,
-// even inside a call into the GL driver (see platform/x11/stop_deadline.h).
+// even inside a call into the GL driver (see platform/posix/stop_deadline.h).
 // A missing display, window or OpenGL configuration ends the program with
 // one line on stderr and status 1; so does a root window larger than OpenGL
 // draws, now or after a change of the screen's size.

@@ -68,11 +68,4 @@ ScreenRect CentredIn(const ScreenRect& area, int width, int height) {
   return r;
 }
 
-CoverMethod ChooseCoverMethod(const WindowManagerTraits& wm, std::size_t monitorCount) {
-  if (!wm.running) return CoverMethod::kSelf;
-  if (monitorCount <= 1) return CoverMethod::kFullscreen;
-  if (wm.fullscreenMonitors) return CoverMethod::kFullscreenMonitors;
-  return wm.above ? CoverMethod::kSpan : CoverMethod::kFullscreen;
-}
-
 }  // namespace platform

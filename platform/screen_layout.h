@@ -1,6 +1,6 @@
-// Where a screen-covering window and a dialog go on a desktop of one or more
-// monitors. Pure functions, so that the layouts can be checked without a
-// display.
+// The geometry of a desktop of one or more monitors: where a screen-covering
+// window and a dialog go. Pure functions, so that the layouts can be checked
+// without a display.
 #pragma once
 
 #include <cstddef>
@@ -57,28 +57,5 @@ std::size_t DialogMonitor(const std::vector<ScreenRect>& monitors, const ScreenR
 // A width × height box centred on `area`, kept wholly inside it: a box larger
 // than the area is cut down to the area's size.
 ScreenRect CentredIn(const ScreenRect& area, int width, int height);
-
-// How a borderless maximised window covers the screen:
-//  - kSelf: no window manager runs, so the window sizes itself to the root
-//    window (every monitor);
-//  - kFullscreen: the window manager's full-screen state, above docks, on
-//    one monitor: all there is to cover, or all the window manager gives;
-//  - kFullscreenMonitors: the same, stretched over every monitor with
-//    _NET_WM_FULLSCREEN_MONITORS;
-//  - kSpan: for window managers that cannot stretch a full-screen window but
-//    keep windows above others (_NET_WM_STATE_ABOVE): an undecorated window
-//    of all the monitors' size kept above the rest, which they treat as an
-//    old-style full-screen window. (Where the window manager does not keep
-//    that size, the window asks to be full-screen on one monitor.)
-// Without that, a window manager arranges windows its own way (a tiling
-// one, which also hides new windows behind a full-screen one) and gives a
-// full-screen window one monitor.
-enum class CoverMethod { kSelf, kFullscreen, kFullscreenMonitors, kSpan };
-struct WindowManagerTraits {
-  bool running = false;
-  bool fullscreenMonitors = false;  // _NET_WM_FULLSCREEN_MONITORS
-  bool above = false;               // _NET_WM_STATE_ABOVE
-};
-CoverMethod ChooseCoverMethod(const WindowManagerTraits& wm, std::size_t monitorCount);
 
 }  // namespace platform

@@ -4,7 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/backend.h"
+
 TFormatSettings FormatSettings;
+
+char LocaleDecimalSeparator() { return platform::SystemDecimalSeparator(); }
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Window-system services the program draws through: device contexts, pixel
 // formats, OpenGL rendering contexts, buffer swaps, repaint requests and the
-// tick count. Backed by Xlib and GLX; the handles are opaque.
+// tick count. The handles are opaque; winapi.cpp keeps them, over the
+// backend's OpenGL binding (GLX on X11, WGL on Windows).
 #pragma once
 
 #include <cstdint>
@@ -70,9 +71,10 @@ int ReleaseDC(HWND window, HDC dc);
 // 1-based index of the format that best meets the request, 0 when the window
 // system has none that can draw OpenGL into a window.
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request);
-// Gives the window the format. X fixes a window's visual when the window is
-// created, so a window whose visual differs is recreated with the format's
-// visual (invisibly: the window is not yet shown when this is called).
+// Gives the window the format. (X fixes a window's visual when the window is
+// created, so there a window whose visual differs is recreated with the
+// format's visual, invisibly: the window is not yet shown when this is
+// called.)
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* request);
 
 // Shows the back buffer of the context's window.
@@ -90,7 +92,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc);
 BOOL wglDeleteContext(HGLRC rc);
 HGLRC wglGetCurrentContext();
 // The address of an OpenGL extension function by name, or null when the
-// driver has none by that name. GLX may hand out an address for any name:
+// driver has none by that name. A driver may hand out an address for any name:
 // whether the current context supports the function is told by its
 // extension string, and only then may it be called.
 using PROC = void (*)();

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   // Listing the tests (as ctest's discovery does) needs no window.
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   // A protocol error that nothing expected is a fault here.
-  platform::SetStrictXErrors(true);
+  platform::SetStrictProtocolErrors(true);
   Application->Initialize();
   Application->CreateForm(Form1);
   // The tests drive the handlers themselves; the timers would race them.

@@ -1,4 +1,5 @@
-#include "platform/input.h"
+#include "platform/window.h"
+#include "platform/xkb/virtual_keys.h"
 
 #include <gtest/gtest.h>
 

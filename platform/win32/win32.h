@@ -1,10 +1,14 @@
-// The Windows calls the Win32 backend makes, in neutral types.
+// The Windows calls the Win32 backend makes, in neutral types: the one
+// interface between the backend's two kinds of files.
 //
 // The platform's own API (winapi.h, forms.h) uses names that <windows.h>
-// also defines (HWND, HDC, GetDC...), so no file sees both: the files that
-// implement the platform's API include this header, and win32.cpp, the one
-// file that includes <windows.h>, implements it. Handles are passed as
-// opaque pointers, text as UTF-8.
+// also defines (HWND, HDC, GetDC...), so no file sees both. The files that
+// implement the platform's API include this header and never <windows.h>;
+// the files that include <windows.h> implement it, one job each:
+// window_proc.cpp (the main window), status_bar.cpp, message_loop.cpp (the
+// loop, timers, the message box), wgl.cpp (pixel formats and OpenGL
+// contexts) and system.cpp (capture, locale, program name). Handles
+// are passed as opaque pointers, text as UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +28,9 @@ class WindowEvents {
   // `key` is the virtual-key code; `shift` the modifier and button bits of
   // ShiftBits below.
   virtual void KeyDown(unsigned key, unsigned shift) = 0;
-  // `button` 0 left, 1 right, 2 middle; client pixels.
-  virtual void Button(int button, bool down, unsigned shift, int x, int y) = 0;
+  // `button` 0 left, 1 right, 2 middle; client pixels. `onBar`: the button
+  // went to the status bar, which keeps it when the answer is false.
+  virtual bool Button(int button, bool down, unsigned shift, int x, int y, bool onBar) = 0;
   virtual void Moved(unsigned shift, int x, int y) = 0;
   // `delta` in wheel units (120 a notch), positive away from the user.
   virtual void Wheel(int delta, unsigned shift, int x, int y) = 0;
@@ -64,10 +69,9 @@ void ClientSize(Handle window, int& width, int& height);
 
 // The status bar: a comctl32 status control in a borderless popup owned by
 // the main window, kept over the bottom of its client area (a child control
-// over an OpenGL window is not drawn on every system). Right-button releases
-// on it reach `events`, translated to the main window's client coordinates,
-// so that a drag never outlives its button; the wheel over it goes to the
-// main window's procedure, as over the rest of the main window.
+// over an OpenGL window is not drawn on every system). The wheel over it goes
+// to the main window's procedure, as over the rest of the main window; its
+// buttons are offered to `events` (WindowEvents::Button, `onBar`).
 Handle CreateStatusBar(Handle owner, WindowEvents* events);
 void DestroyStatusBar(Handle bar);
 // Right edges of the panels, -1 for one that runs to the end; texts per panel.
@@ -77,12 +81,15 @@ void UpdateStatusBar(Handle bar, Handle owner, int height, bool visible,
 // The message loop. Dispatches one message, waiting for one when `wait`;
 // false when there was none to take.
 bool DispatchOne(bool wait);
-// Whether a close of `window` waits in the queue: WM_CLOSE, or Esc as the
-// next key for it. Looks without taking anything.
-bool ClosePending(Handle window);
+// Whether a close of `window` waits in the queue (WM_CLOSE); otherwise
+// `key` is the virtual-key code of the next key pressed on it, 0 when none.
+// Looks without taking anything.
+bool ClosePending(Handle window, unsigned& key);
 
 // Thread timers: `tick(id)` runs from the message loop (and from modal
-// loops such as a message box's) every `ms` milliseconds.
+// loops such as a message box's) every `ms` milliseconds. Starting one
+// stops the timer `id` first; the answer is the system's id of the new
+// one, or 0 when Windows refuses it (then no timer `id` runs).
 using TimerTick = void (*)(std::uintptr_t id);
 std::uintptr_t StartTimer(std::uintptr_t id, unsigned ms, TimerTick tick);
 void StopTimer(std::uintptr_t id);
@@ -114,7 +121,5 @@ bool CaptureClient(Handle window, int& width, int& height, std::vector<std::uint
 // The user's decimal separator, or '.' when it is not one character.
 char DecimalSeparator();
 std::string ProgramName();
-// One line on stderr.
-void WriteError(const std::string& line);
 
 }  // namespace win32

@@ -1,48 +1,38 @@
-// The X11 backend's side of backend.h: Xlib's display, the event loop and
-// the message box behind the portable forms.
+// The X11 backend's side of backend.h: the display, the event loop and the
+// message box behind the portable forms.
 #include <X11/Xlib.h>
-#include <malloc.h>
 
 #include <cerrno>
 
 #include "platform/backend.h"
+#include "platform/posix/heap.h"
+#include "platform/posix/signals.h"
 #include "platform/posix/standard_fds.h"
+#include "platform/posix/stop_deadline.h"
 #include "platform/x11/connection.h"
+#include "platform/x11/event_loop.h"
 #include "platform/x11/message_box.h"
-#include "platform/x11/native_window.h"
-#include "platform/x11/stop_deadline.h"
+#include "platform/x11/x11_window.h"
 
 namespace platform {
-namespace {
-
-// Freed heap memory the process keeps rather than returning it to the
-// kernel, bytes.
-constexpr int kKeptFreeBytes = 64 << 20;
-
-}  // namespace
 
 void ConnectBackend() {
   // Done before main already; called here too so that every program with a
   // window links it in.
   EnsureStandardFds();
-  // A software OpenGL driver allocates and frees megabytes of vertex and
-  // scene memory every frame. By default the C library hands freed memory
-  // at the top of the heap back to the kernel at once, and every frame then
-  // pays for a thousand page faults getting it back, zeroed; the peak stays
-  // the same either way, so the freed memory is kept for reuse instead.
-  mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
-  X();
-  EventLoop::Get().InstallSignalHandlers();
+  KeepFreedHeap();
+  Server();
+  CatchTerminationSignals();
 }
 
 void DisconnectBackend() {
-  XDisconnect();
+  DisconnectServer();
   // The clean-up after a close is over.
   DisarmStopDeadline();
 }
 
 std::unique_ptr<WindowPeer> CreateWindowPeer(TForm& form) {
-  return std::make_unique<NativeWindow>(form);
+  return std::make_unique<X11Window>(form);
 }
 
 void RunMessageLoop(TForm& main) { EventLoop::Get().Run(main); }
@@ -50,9 +40,10 @@ void RunMessageLoop(TForm& main) { EventLoop::Get().Run(main); }
 void ProcessPendingMessages() { EventLoop::Get().ProcessMessages(); }
 
 void RunMessageBox(TForm* owner, const std::string& title, const std::string& text) {
-  Connection& c = X();
-  // Every window peer of this backend is a NativeWindow.
-  auto* ownerWindow = owner != nullptr ? static_cast<NativeWindow*>(owner->Peer()) : nullptr;
+  Connection& c = Server();
+  X11Window* ownerWindow = owner != nullptr && owner->Peer() != nullptr
+                               ? X11Window::FromHandle(owner->Handle())
+                               : nullptr;
   const Window ownerId = ownerWindow != nullptr ? ownerWindow->xid() : c.root;
   MessageBoxWindow box(c.display, c.screen, ownerId, title, text);
   EventLoop::Get().RunModal(box, owner);
@@ -67,12 +58,10 @@ void RunMessageBox(TForm* owner, const std::string& title, const std::string& te
   }
 }
 
-void TimerChanged(TTimer& timer) { EventLoop::Get().RestartTimer(&timer); }
+void TimerChanged(TTimer& timer) { EventLoop::Get().timers().Restart(&timer); }
 
-void TimerGone(TTimer& timer) { EventLoop::Get().RemoveTimer(&timer); }
+void TimerGone(TTimer& timer) { EventLoop::Get().timers().Remove(&timer); }
 
 std::string ProgramName() { return program_invocation_short_name; }
 
 }  // namespace platform
-
-bool QuitPending() { return platform::EventLoop::Get().QuitPending(); }

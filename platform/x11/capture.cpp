@@ -1,9 +1,7 @@
-#include "platform/capture.h"
-
 #include <X11/Xutil.h>
 
 #include "platform/x11/connection.h"
-#include "platform/x11/native_window.h"
+#include "platform/x11/x11_window.h"
 
 namespace platform {
 namespace {
@@ -19,10 +17,10 @@ std::uint8_t Channel(unsigned long pixel, unsigned long mask) {
 
 }  // namespace
 
-bool CaptureWindow(HWND window, int& width, int& height, std::vector<std::uint8_t>& rgb) {
-  NativeWindow* w = NativeWindow::FromHandle(window);
-  if (w == nullptr || !w->Showing()) return false;
-  ::Display* d = X().display;
+bool X11Window::CaptureClient(int& width, int& height, std::vector<std::uint8_t>& rgb) {
+  X11Window* w = this;
+  if (!w->Showing()) return false;
+  ::Display* d = Server().display;
   XWindowAttributes attrs;
   if (!XGetWindowAttributes(d, w->xid(), &attrs)) return false;
   XImage* image = nullptr;

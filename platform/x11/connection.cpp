@@ -13,7 +13,8 @@
 #include <set>
 #include <string>
 
-#include "platform/trace.h"
+#include "platform/backend.h"
+#include "platform/report.h"
 #include "platform/x11/keyboard_map.h"
 
 namespace platform {
@@ -23,16 +24,7 @@ Connection g_connection;
 int g_trapDepth = 0;
 int g_trappedError = 0;
 
-const char* ProgramName() { return program_invocation_short_name; }
-
-#ifdef VELLUMRIG_STRICT_X_ERRORS
-bool g_strictErrors = true;
-#else
-bool g_strictErrors = false;
-#endif
-unsigned long g_untrappedErrors = 0;
-
-[[noreturn]] void ReportUntrapped(::Display* display, const XErrorEvent& event) {
+std::string DescribeError(::Display* display, const XErrorEvent& event) {
   char error[128] = "";
   XGetErrorText(display, event.error_code, error, sizeof error);
   // Core requests have names in Xlib's database; extensions' only numbers.
@@ -41,9 +33,9 @@ unsigned long g_untrappedErrors = 0;
   XGetErrorDatabaseText(display, "XRequest", major.c_str(), "", request, sizeof request);
   char resource[32];
   std::snprintf(resource, sizeof resource, "0x%lx", event.resourceid);
-  Fatal("X error " + std::to_string(event.error_code) + " (" + error + ") on request " +
-        (request[0] != '\0' ? std::string(request) + " " : std::string()) + "(major " + major +
-        ", minor " + std::to_string(event.minor_code) + "), resource " + resource);
+  return "X error " + std::to_string(event.error_code) + " (" + error + ") on request " +
+         (request[0] != '\0' ? std::string(request) + " " : std::string()) + "(major " + major +
+         ", minor " + std::to_string(event.minor_code) + "), resource " + resource;
 }
 
 int OnXError(::Display* display, XErrorEvent* event) {
@@ -51,8 +43,7 @@ int OnXError(::Display* display, XErrorEvent* event) {
     if (g_trappedError == 0) g_trappedError = event->error_code;
     return 0;
   }
-  ++g_untrappedErrors;
-  if (g_strictErrors) ReportUntrapped(display, *event);
+  UntrappedProtocolError([display, event] { return DescribeError(display, *event); });
   return 0;
 }
 
@@ -103,13 +94,14 @@ void InstallFaultHandlers() {
 }
 
 void SetLostLine(const char* format, const char* name) {
-  const int length = std::snprintf(g_lostLine, sizeof g_lostLine, format, ProgramName(), name);
+  const int length =
+      std::snprintf(g_lostLine, sizeof g_lostLine, format, ProgramName().c_str(), name);
   g_lostLineLength = std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof g_lostLine - 1);
 }
 
 }  // namespace
 
-Connection& X() {
+Connection& Server() {
   if (g_connection.display != nullptr) return g_connection;
   const char* env = std::getenv("DISPLAY");
   const char* name = env != nullptr ? env : "";
@@ -148,7 +140,7 @@ Connection& X() {
   return c;
 }
 
-void XDisconnect() {
+void DisconnectServer() {
   if (g_connection.display == nullptr) return;
   g_connectionFd = -1;
   ForgetKeyboardOf(g_connection.display);
@@ -156,20 +148,8 @@ void XDisconnect() {
   g_connection = Connection{};
 }
 
-void Fatal(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", ProgramName(), message.c_str());
-  std::fflush(stderr);
-  std::exit(1);
-}
-
-void NoteOnce(const std::string& topic, const std::string& message) {
-  static std::set<std::string> said;
-  if (!said.insert(topic).second) return;
-  std::fprintf(stderr, "%s: %s\n", ProgramName(), message.c_str());
-}
-
 int TrapXErrors(void (*body)(void*), void* context) {
-  Connection& c = X();
+  Connection& c = Server();
   XSync(c.display, False);
   const int saved = g_trappedError;
   g_trappedError = 0;
@@ -182,12 +162,8 @@ int TrapXErrors(void (*body)(void*), void* context) {
   return error;
 }
 
-unsigned long UntrappedXErrors() { return g_untrappedErrors; }
-
-void SetStrictXErrors(bool strict) { g_strictErrors = strict; }
-
 void SetWindowTitle(Window window, const std::string& utf8) {
-  Connection& c = X();
+  Connection& c = Server();
   XChangeProperty(c.display, window, c.netWmName, c.utf8String, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(utf8.data()),
                   static_cast<int>(utf8.size()));
@@ -201,8 +177,21 @@ void SetWindowTitle(Window window, const std::string& utf8) {
   }
 }
 
+void SetWindowClass(Window window, const char* resourceName) {
+  Connection& c = Server();
+  std::string name = resourceName;
+  char cls[] = "Vellumrig";
+  XClassHint classHint;
+  classHint.res_name = name.data();
+  classHint.res_class = cls;
+  XSetClassHint(c.display, window, &classHint);
+  const long pid = getpid();
+  XChangeProperty(c.display, window, c.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+}
+
 bool WindowManagerRunning() {
-  Connection& c = X();
+  Connection& c = Server();
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;

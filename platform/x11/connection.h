@@ -1,4 +1,4 @@
-// The one connection to the X server and the layer's error sink.
+// The one connection to the X server, its atoms and its error handling.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -28,20 +28,16 @@ struct Connection {
   Atom motifWmHints = 0;
 };
 
-// Opens the display named by $DISPLAY once; without one, ends the program
-// through Fatal.
-Connection& X();
+// The connection, opened on first use to the display named by $DISPLAY;
+// without one, the program ends through Fatal. A lost connection ends it
+// with one line on stderr and status 1.
+Connection& Server();
 // Closes the display (at the end of the run).
-void XDisconnect();
-
-// Ends the program: one line "<program>: <message>" on stderr, status 1.
-[[noreturn]] void Fatal(const std::string& message);
-// Says once per distinct topic why something degraded (for example why there
-// is no picture); later calls with the same topic say nothing.
-void NoteOnce(const std::string& topic, const std::string& message);
+void DisconnectServer();
 
 // Runs `body` while collecting X protocol errors; returns the first error's
-// code, 0 when there was none.
+// code, 0 when there was none. Errors outside such traps go to
+// UntrappedProtocolError (report.h).
 int TrapXErrors(void (*body)(void*), void* context);
 template <class F>
 int TrapXErrors(F&& body) {
@@ -51,6 +47,9 @@ int TrapXErrors(F&& body) {
 // Sets a window's title: _NET_WM_NAME in UTF-8, and WM_NAME converted to the
 // traditional encoding as far as it goes.
 void SetWindowTitle(Window window, const std::string& utf8);
+// Names a window of this program for window managers: its class
+// (`resourceName`, "Vellumrig") and the process that owns it (_NET_WM_PID).
+void SetWindowClass(Window window, const char* resourceName);
 
 // True when a window manager that follows the freedesktop conventions runs.
 bool WindowManagerRunning();

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/input.h"
+#include "platform/xkb/virtual_keys.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
 // The keyboard as the layer reads it: every key's virtual-key code in each
 // keyboard group (layout), worked out from the server's XKB keymap by the
-// rules of platform/input.h, and worked out again whenever the keymap
+// rules of platform/xkb/virtual_keys.h, and worked out again whenever the keymap
 // changes.
 #pragma once
 

@@ -195,7 +195,7 @@ void MessageBoxWindow::Impl::SetProperties(Window owner, const std::string& titl
   XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&state), 1);
   // The window manager may ping the box as it pings any window that offers it.
-  Atom protocols[] = {wmDeleteWindow, X().netWmPing};
+  Atom protocols[] = {wmDeleteWindow, Server().netWmPing};
   XSetWMProtocols(display, window, protocols, 2);
 
   XSizeHints* size = XAllocSizeHints();

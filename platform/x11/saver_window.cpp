@@ -8,24 +8,23 @@
 #include "platform/saver_window.h"
 
 #include <GL/glx.h>
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
+#include "platform/posix/clock.h"
+#include "platform/posix/signals.h"
 #include "platform/posix/standard_fds.h"
-#include "platform/x11/adopted_context.h"
+#include "platform/posix/stop_deadline.h"
+#include "platform/report.h"
+#include "platform/window.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/gl_drawable.h"
-#include "platform/x11/stop_deadline.h"
+#include "platform/x11/glx.h"
 
 namespace platform {
 namespace {
@@ -53,60 +52,9 @@ Saver g_saver;
 // larger than GL draws.
 GlDrawable g_drawable;
 
-volatile sig_atomic_t g_stopSignal = 0;  // the first termination signal, 0 while none came
 volatile sig_atomic_t g_windowGone = 0;
 bool g_closeRequested = false;  // the window manager closed the saver's own window
-int g_wakePipe[2] = {-1, -1};
 XErrorHandler g_previousErrorHandler = nullptr;
-
-void OnStopSignal(int number) {
-  if (g_stopSignal == 0) g_stopSignal = number;
-  ArmStopDeadline(number);
-  const int saved = errno;
-  const char byte = 1;
-  // A full pipe already holds a wake-up.
-  const ssize_t ignored = write(g_wakePipe[1], &byte, 1);
-  (void)ignored;
-  errno = saved;
-}
-
-// Ends the process by `signal`'s default action, as a host expects of a
-// saver it stopped. Async-signal-safe.
-void EndBySignal(int signal) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
-}
-
-// How the saver ends when its clean-up after a stop has run out of time:
-// as the stop signal's default action ends a process, as hosts expect of a
-// saver they stop; with status 0 when its window went away.
-void EndStoppedSaver(int signal) {
-  if (signal == 0) _exit(0);
-  EndBySignal(signal);
-  _exit(128 + signal);
-}
-
-void CatchStopSignals() {
-  if (pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) Fatal("cannot create a pipe for signals");
-  EnableStopDeadline(kStopDeadlineMs, EndStoppedSaver);
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-  // A write to a server that has gone must fail with EPIPE, so that Xlib
-  // reports the lost connection, rather than kill the saver silently.
-  signal(SIGPIPE, SIG_IGN);
-}
 
 // A request on the saver's window failing because the window no longer
 // exists is how a host's destroying it may first show (before the
@@ -125,16 +73,10 @@ int OnSaverXError(::Display* display, XErrorEvent* event) {
   return g_previousErrorHandler != nullptr ? g_previousErrorHandler(display, event) : 0;
 }
 
-int ConfigAttrib(GLXFBConfig config, int attribute) {
-  int value = 0;
-  glXGetFBConfigAttrib(X().display, config, attribute, &value);
-  return value;
-}
-
 // The screen's best configuration for an RGBA, double-buffered window, with
 // a visual of the screen's own depth when there is one (for the own window).
 GLXFBConfig ChooseOwnConfig() {
-  ::Display* d = X().display;
+  ::Display* d = Server().display;
   const int attribs[] = {GLX_X_RENDERABLE,
                          True,
                          GLX_DRAWABLE_TYPE,
@@ -153,51 +95,13 @@ GLXFBConfig ChooseOwnConfig() {
                          1,
                          None};
   int count = 0;
-  GLXFBConfig* matches = glXChooseFBConfig(d, X().screen, attribs, &count);
+  GLXFBConfig* matches = glXChooseFBConfig(d, Server().screen, attribs, &count);
   if (matches == nullptr || count == 0) {
     if (matches != nullptr) XFree(matches);
     Fatal("the X server offers no double-buffered OpenGL visual");
   }
-  GLXFBConfig best = matches[0];
-  for (int i = 0; i < count; ++i) {
-    XVisualInfo* vi = glXGetVisualFromFBConfig(d, matches[i]);
-    const bool plain = vi != nullptr && vi->depth == DefaultDepth(d, X().screen);
-    if (vi != nullptr) XFree(vi);
-    if (plain) {
-      best = matches[i];
-      break;
-    }
-  }
+  const GLXFBConfig best = PreferScreenDepth(matches, count);
   XFree(matches);
-  return best;
-}
-
-// The configuration that can draw into windows of visual `visual`: RGBA,
-// double-buffered if any is, then with the fewest extra buffers. Null when
-// the visual has none.
-GLXFBConfig ConfigForVisual(VisualID visual) {
-  ::Display* d = X().display;
-  int count = 0;
-  GLXFBConfig* all = glXGetFBConfigs(d, X().screen, &count);
-  GLXFBConfig best = nullptr;
-  int bestScore = -1;
-  for (int i = 0; i < count; ++i) {
-    GLXFBConfig c = all[i];
-    if (static_cast<VisualID>(ConfigAttrib(c, GLX_VISUAL_ID)) != visual) continue;
-    if (!(ConfigAttrib(c, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT)) continue;
-    if (!(ConfigAttrib(c, GLX_RENDER_TYPE) & GLX_RGBA_BIT)) continue;
-    if (ConfigAttrib(c, GLX_STEREO)) continue;
-    // Double buffering keeps half-drawn frames off the screen; the depth
-    // buffer only costs memory, since the saver never tests depth.
-    const int score = (ConfigAttrib(c, GLX_DOUBLEBUFFER) ? 4 : 0) +
-                      (ConfigAttrib(c, GLX_DEPTH_SIZE) == 0 ? 2 : 0) +
-                      (ConfigAttrib(c, GLX_STENCIL_SIZE) == 0 ? 1 : 0);
-    if (score > bestScore) {
-      best = c;
-      bestScore = score;
-    }
-  }
-  if (all != nullptr) XFree(all);
   return best;
 }
 
@@ -208,7 +112,7 @@ std::string WindowName(Window w) {
 }
 
 Window CreateOwnWindow(GLXFBConfig config) {
-  Connection& c = X();
+  Connection& c = Server();
   ::Display* d = c.display;
   XVisualInfo* vi = glXGetVisualFromFBConfig(d, config);
   if (vi == nullptr) Fatal("the OpenGL configuration has no X visual");
@@ -221,17 +125,9 @@ Window CreateOwnWindow(GLXFBConfig config) {
                            vi->visual, CWColormap | CWBackPixel | CWBorderPixel, &attrs);
   XFree(vi);
   XStoreName(d, w, "vellumrig-saver");
-  XClassHint classHint;
-  char name[] = "vellumrig-saver";
-  char cls[] = "Vellumrig";
-  classHint.res_name = name;
-  classHint.res_class = cls;
-  XSetClassHint(d, w, &classHint);
+  SetWindowClass(w, "vellumrig-saver");
   Atom protocols[] = {c.wmDeleteWindow};
   XSetWMProtocols(d, w, protocols, 1);
-  const long pid = getpid();
-  XChangeProperty(d, w, c.netWmPid, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&pid), 1);
   return w;
 }
 
@@ -246,7 +142,7 @@ void RefuseUnlessDrawable() {
 }
 
 void Attach(Window w) {
-  ::Display* d = X().display;
+  ::Display* d = Server().display;
   g_saver.window = w;
   XWindowAttributes attrs{};
   Status got = 0;
@@ -285,7 +181,7 @@ void Attach(Window w) {
     Fatal("the X server refused an OpenGL context");
   }
   g_saver.context = context;
-  g_drawable.Attach(d, w, attrs.width, attrs.height, w != X().root);
+  g_drawable.Attach(d, w, attrs.width, attrs.height, w != Server().root);
   const bool made = g_drawable.MakeCurrent(context);
   if (!made) {
     // The window went away in the meantime: nothing to draw for.
@@ -293,17 +189,10 @@ void Attach(Window w) {
     Fatal("the OpenGL context cannot draw into window " + WindowName(w));
   }
   RefuseUnlessDrawable();
-  AdoptCurrentContext(context);
+  AdoptCurrentGlContext(context);
 }
 
-std::uint64_t NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1000u +
-         static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
-}
-
-bool Stopping() { return g_stopSignal != 0 || g_windowGone != 0 || g_closeRequested; }
+bool Stopping() { return TerminationSignalCaught() != 0 || g_windowGone != 0 || g_closeRequested; }
 
 struct Pending {
   bool resized = false;
@@ -337,8 +226,8 @@ void Handle(const XEvent& event, Pending& pending) {
       g_windowGone = 1;
       break;
     case ClientMessage:
-      if (g_saver.ownWindow && event.xclient.message_type == X().wmProtocols &&
-          static_cast<Atom>(event.xclient.data.l[0]) == X().wmDeleteWindow) {
+      if (g_saver.ownWindow && event.xclient.message_type == Server().wmProtocols &&
+          static_cast<Atom>(event.xclient.data.l[0]) == Server().wmDeleteWindow) {
         g_closeRequested = true;
       }
       break;
@@ -352,8 +241,10 @@ void Handle(const XEvent& event, Pending& pending) {
 void OpenSaverWindow(const SaverTarget& target) {
   // Done before main already; called here too so that the saver links it in.
   EnsureStandardFds();
-  CatchStopSignals();
-  Connection& c = X();
+  // The stop's deadline first, so that no signal comes without it.
+  EndLikeASaver();
+  CatchTerminationSignals();
+  Connection& c = Server();
   int eventBase = 0;
   if (!glXQueryExtension(c.display, &g_saver.glxErrorBase, &eventBase)) {
     Fatal("the X server does not offer OpenGL (no GLX extension)");
@@ -382,8 +273,8 @@ void SaverWindowSize(int& width, int& height) {
 }
 
 SaverEvent WaitSaverEvent(int timeoutMs) {
-  ::Display* d = X().display;
-  const std::uint64_t deadline = NowMs() + static_cast<std::uint64_t>(std::max(timeoutMs, 0));
+  ::Display* d = Server().display;
+  const std::uint64_t deadline = MonotonicMs() + static_cast<std::uint64_t>(std::max(timeoutMs, 0));
   for (;;) {
     Pending pending;
     while (!Stopping() && XPending(d) > 0) {
@@ -394,13 +285,11 @@ SaverEvent WaitSaverEvent(int timeoutMs) {
     if (Stopping()) return SaverEvent::kStop;
     if (pending.resized) return SaverEvent::kResized;
     if (pending.exposed) return SaverEvent::kExposed;
-    const std::uint64_t now = NowMs();
+    const std::uint64_t now = MonotonicMs();
     if (now >= deadline) return SaverEvent::kTimeout;
-    pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {g_wakePipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {TerminationSignalFd(), POLLIN, 0}};
     poll(fds, 2, static_cast<int>(std::min<std::uint64_t>(deadline - now, 60000)));
-    char drained[16];
-    while (read(g_wakePipe[0], drained, sizeof drained) > 0) {
-    }
+    TakeTerminationSignals();
   }
 }
 
@@ -409,7 +298,7 @@ void SaverShowFrame() {
   // which at the largest sizes takes the X server seconds.
   if (Stopping() || g_saver.context == nullptr) return;
   if (g_saver.doubleBuffered) {
-    glXSwapBuffers(X().display, g_drawable.drawable());
+    glXSwapBuffers(Server().display, g_drawable.drawable());
   } else {
     glFlush();
   }
@@ -420,7 +309,7 @@ bool SaverStopPending() {
   if (Stopping()) return true;
   // Reads what has arrived without waiting; a failed request on the window
   // reaches the error handler on the way.
-  ::Display* d = X().display;
+  ::Display* d = Server().display;
   XEvent event;
   if (XEventsQueued(d, QueuedAfterReading) > 0 &&
       XCheckTypedWindowEvent(d, g_saver.window, DestroyNotify, &event)) {
@@ -432,8 +321,8 @@ bool SaverStopPending() {
 void CloseSaverWindow() {
   if (!g_saver.open) return;
   ArmStopDeadline(0);
-  ::Display* d = X().display;
-  AdoptCurrentContext(nullptr);
+  ::Display* d = Server().display;
+  AdoptCurrentGlContext(nullptr);
   glXMakeCurrent(d, None, nullptr);
   if (g_saver.context != nullptr) glXDestroyContext(d, g_saver.context);
   g_drawable.Detach();
@@ -442,14 +331,13 @@ void CloseSaverWindow() {
     if (g_saver.colormap != None) XFreeColormap(d, g_saver.colormap);
   }
   g_saver = Saver{};
-  XDisconnect();
+  DisconnectServer();
 }
 
 void RaiseStopSignal() {
-  const int number = g_stopSignal;
-  if (number == 0) return;
+  if (TerminationSignalCaught() == 0) return;
   std::fflush(nullptr);
-  EndBySignal(number);
+  EndByStopSignal();
 }
 
 }  // namespace platform

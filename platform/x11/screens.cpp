@@ -59,7 +59,7 @@ ScreenRect DialogArea(::Display* display, int screen, Window owner) {
 
 bool WindowManagerSupports(Atom atom) {
   if (!WindowManagerRunning()) return false;
-  Connection& c = X();
+  Connection& c = Server();
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;

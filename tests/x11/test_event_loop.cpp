@@ -16,7 +16,7 @@
 #include "app/Unit1.h"
 #include "platform/trace.h"
 #include "platform/x11/connection.h"
-#include "platform/x11/native_window.h"
+#include "platform/x11/x11_window.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ class EventLoopTest : public ::testing::Test {
     Form1->SetClientSize(kWidth, kHeight);
     Form1->Show();
     // The map is the server's answer to requests already sent.
-    XSync(platform::X().display, False);
+    XSync(platform::Server().display, False);
     Application->ProcessMessages();
     ASSERT_TRUE(Form1->Showing());
   }
@@ -60,7 +60,7 @@ class EventLoopTest : public ::testing::Test {
   // events the server made for it), then lets the program handle it.
   void Deliver() {
     XSync(input_.get(), False);
-    XSync(platform::X().display, False);
+    XSync(platform::Server().display, False);
     Application->ProcessMessages();
   }
 
@@ -159,7 +159,7 @@ TEST_F(EventLoopTest, OverTheShownStatusBarTheWheelReachesTheFormAndClicksStayTh
 TEST_F(EventLoopTest, AnswersTheWindowManagersPingOnTheRootWindow) {
   Display* wm = input_.get();
   const Window root = DefaultRootWindow(wm);
-  const Window window = platform::NativeWindow::FromHandle(Form1->Handle())->xid();
+  const Window window = platform::X11Window::FromHandle(Form1->Handle())->xid();
   const Atom protocols = XInternAtom(wm, "WM_PROTOCOLS", False);
   const Atom ping = XInternAtom(wm, "_NET_WM_PING", False);
   XSelectInput(wm, root, SubstructureNotifyMask);
@@ -175,7 +175,7 @@ TEST_F(EventLoopTest, AnswersTheWindowManagersPingOnTheRootWindow) {
   Deliver();
   // The answer left the program before ProcessMessages returned; a round trip
   // on each connection brings it in.
-  XSync(platform::X().display, False);
+  XSync(platform::Server().display, False);
   XSync(wm, False);
   XEvent reply{};
   bool answered = false;
@@ -190,23 +190,23 @@ TEST_F(EventLoopTest, AnswersTheWindowManagersPingOnTheRootWindow) {
 }
 
 TEST_F(EventLoopTest, ErrorsOutsideTrapsAreCountedAndTrappedOnesAreNot) {
-  platform::SetStrictXErrors(false);
-  ::Display* d = platform::X().display;
+  platform::SetStrictProtocolErrors(false);
+  ::Display* d = platform::Server().display;
   const Window missing = 0x3fffffe;  // no client has this id
-  const unsigned long before = platform::UntrappedXErrors();
+  const unsigned long before = platform::UntrappedProtocolErrors();
   EXPECT_NE(platform::TrapXErrors([&] { XMapWindow(d, missing); }), 0);
-  EXPECT_EQ(platform::UntrappedXErrors(), before);
+  EXPECT_EQ(platform::UntrappedProtocolErrors(), before);
   XMapWindow(d, missing);
   XSync(d, False);
-  EXPECT_EQ(platform::UntrappedXErrors(), before + 1);
+  EXPECT_EQ(platform::UntrappedProtocolErrors(), before + 1);
 }
 
 TEST_F(EventLoopTest, InStrictModeAnUntrappedErrorEndsTheRunNamingIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        platform::SetStrictXErrors(true);
-        ::Display* d = platform::X().display;
+        platform::SetStrictProtocolErrors(true);
+        ::Display* d = platform::Server().display;
         XMapWindow(d, 0x3fffffe);
         XSync(d, False);
       },

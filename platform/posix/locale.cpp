@@ -2,9 +2,9 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include "platform/sysutils.h"
+#include "platform/backend.h"
 
-char LocaleDecimalSeparator() {
+char platform::SystemDecimalSeparator() {
   // newlocale/nl_langinfo_l read the environment's locale without touching
   // the process-wide one, which the rest of the program relies on being "C".
   locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));

@@ -1,4 +1,4 @@
-#include "platform/input.h"
+#include "platform/xkb/virtual_keys.h"
 
 #include <algorithm>
 #include <iterator>
@@ -6,8 +6,8 @@
 namespace platform {
 namespace {
 
-// Keysym values from the X11 protocol's keysym table; written out here so
-// that this file needs no X headers.
+// Keysym values from the keysym table that X11 and xkbcommon share; written
+// out here so that this file needs no X or xkbcommon headers.
 struct KeysymRange {
   unsigned long first, last;
   Word firstCode;
@@ -193,13 +193,6 @@ int EffectiveGroup(int group, int keyGroups, GroupOverflow overflow, int redirec
       break;
   }
   return group % keyGroups;
-}
-
-int WheelAccumulator::Add(int delta) {
-  pending_ += delta;
-  const int notches = pending_ / WHEEL_DELTA;  // truncates towards zero
-  pending_ -= notches * WHEEL_DELTA;
-  return notches;
 }
 
 }  // namespace platform

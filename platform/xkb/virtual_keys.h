@@ -1,15 +1,18 @@
-// Translation of raw X input into what forms deliver. Pure functions, so that
-// the tables can be checked without a display.
+// Virtual-key codes of keysyms and of keys by their XKB names: the tables
+// and the rules that make a hot key the same physical key on every layout.
+// Not X11's alone: Wayland's xkbcommon uses the same keysym values and the
+// same key names, so the X11 backend and a Wayland backend share this. Pure
+// functions, so that the tables can be checked without a display.
 #pragma once
 
 #include <string_view>
 #include <vector>
 
-#include "platform/forms.h"
+#include "platform/keys.h"
 
 namespace platform {
 
-// Virtual-key code of an X keysym as such: letters give their upper-case
+// Virtual-key code of a keysym as such: letters give their upper-case
 // code in either case, keypad keysyms (KP_1 with Num Lock on, KP_End with it
 // off) the keypad's own codes. 0 for keysyms that have no code.
 Word VirtualKeyFromKeysym(unsigned long keysym);
@@ -53,18 +56,5 @@ enum class GroupOverflow { kWrap, kClamp, kRedirect };
 // `group` (0..3); `redirect` is the key's redirect target for kRedirect. -1
 // when the key has no symbols at all.
 int EffectiveGroup(int group, int keyGroups, GroupOverflow overflow, int redirect);
-
-// Collects wheel motion (WHEEL_DELTA units a notch) into whole notches, so
-// that two half notches in the same direction make one step.
-class WheelAccumulator {
- public:
-  // Adds `delta` units (positive away from the user) and returns the whole
-  // notches now complete: positive up, negative down.
-  int Add(int delta);
-  void Reset() { pending_ = 0; }
-
- private:
-  int pending_ = 0;  // units, |pending_| < WHEEL_DELTA
-};
 
 }  // namespace platform

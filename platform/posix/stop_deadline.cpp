@@ -1,4 +1,4 @@
-#include "platform/x11/stop_deadline.h"
+#include "platform/posix/stop_deadline.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <thread>
+
+#include "platform/posix/signals.h"
 
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
@@ -63,7 +65,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "armed from signal handler
 
 void EnableStopDeadline(int milliseconds, void (*end)(int signal)) {
   if (g_pipe[0] >= 0 || end == nullptr || Checked()) return;
-  if (pipe2(g_pipe, O_CLOEXEC) != 0) return;
+  MakePipe(g_pipe, O_CLOEXEC, "the stop's deadline");
   // A handler that arms the deadline never waits on a full pipe.
   fcntl(g_pipe[1], F_SETFL, fcntl(g_pipe[1], F_GETFL) | O_NONBLOCK);
   g_milliseconds = milliseconds;

@@ -1,0 +1,19 @@
+#include "platform/posix/clock.h"
+
+#include <time.h>
+
+#include "platform/backend.h"
+
+namespace platform {
+
+std::uint64_t MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+// Wraps like a 32-bit millisecond counter.
+std::uint32_t TickCount() { return static_cast<std::uint32_t>(MonotonicMs()); }
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+// Choosing GLX frame-buffer configurations: the one place that does, for the
+// forms' windows (glx.cpp's binding) and the saver's.
+#pragma once
+
+#include <GL/glx.h>
+
+namespace platform {
+
+// One attribute of a configuration.
+int ConfigAttrib(GLXFBConfig config, int attribute);
+// Of `count` (at least one) matches in GLX's order, best first, the first
+// whose visual has the screen's own depth, so that its window needs no
+// special colormap; the first when none has.
+GLXFBConfig PreferScreenDepth(GLXFBConfig* matches, int count);
+// The configuration that can draw into windows of visual `visual` (a window
+// another client made): RGBA, double-buffered if any is, then with the
+// fewest extra buffers. Null when the visual has none.
+GLXFBConfig ConfigForVisual(VisualID visual);
+
+}  // namespace platform

@@ -1,0 +1,117 @@
+// A form's X window, with its status bar: creating it, its properties and
+// its structure events (x11_window.cpp), and the translation of its input
+// into FormWindow's deliveries (x11_input.cpp). fullscreen.cpp covers the
+// screen with it, glx.cpp is its OpenGL binding and capture.cpp reads it
+// back.
+#pragma once
+
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+#include "platform/x11/fullscreen.h"
+#include "platform/x11/gl_drawable.h"
+
+namespace platform {
+
+class StatusBarView;
+
+class X11Window : public FormWindow {
+ public:
+  explicit X11Window(TForm& form);
+  ~X11Window() override;
+
+  // The live window behind a handle, or null. Every window of this backend
+  // is an X11Window.
+  static X11Window* FromHandle(HWND handle) {
+    return static_cast<X11Window*>(FormWindow::FromHandle(handle));
+  }
+  static X11Window* Of(FormWindow* window) { return static_cast<X11Window*>(window); }
+
+  Window xid() const { return window_; }
+  // What GL draws into: the window, or a child where it is larger than GL
+  // draws.
+  GlDrawable& gl() { return gl_; }
+
+  // WindowPeer
+  void CaptionChanged() override;
+  // Moves and sizes the X window to the form's restored geometry.
+  void BoundsChanged() override;
+  void Show() override;
+  bool Shown() const override { return shown_; }
+  bool Showing() const override { return mapped_; }
+  void StatusBarChanged() override;
+
+  // FormWindow's native side (capture in capture.cpp, OpenGL in glx.cpp).
+  void Invalidate() override { needsPaint_ = true; }
+  bool CaptureClient(int& width, int& height, std::vector<std::uint8_t>& rgb) override;
+  bool GlGetDc(void*& dc) override;
+  bool GlReleaseDc(void* dc) override;
+  int GlChooseFormat(void* dc, const PIXELFORMATDESCRIPTOR& request, std::string& why) override;
+  bool GlSetFormat(void* dc, int format, const PIXELFORMATDESCRIPTOR* request,
+                   std::string& why) override;
+  void* GlCreateContext(void* dc, std::string& why) override;
+  bool GlMakeCurrent(void* dc, void* context, std::string& why) override;
+  bool GlSwap(void* dc) override;
+
+  // --- For the event loop.
+  bool NeedsPaint() const { return needsPaint_ && mapped_; }
+  void Paint();
+  // Shown, but not painted yet; the loop clock's time of Show() (ms).
+  bool FirstPaintOwed() const { return shown_ && !painted_; }
+  std::uint64_t ShownAt() const { return shownAt_; }
+  // True when the event belongs to this window, GL's child or the status bar.
+  bool Owns(Window w) const;
+  void HandleEvent(const XEvent& event);
+  // The root window changed size (a RandR mode switch, a monitor added).
+  void ScreenChanged();
+
+ protected:
+  void ClientSizeChanged(int width, int height) override;
+
+ private:
+  void CreateXWindow(Visual* visual, int depth);
+  // Recreates the X window with another visual; only before it is shown.
+  bool Recreate(Visual* visual, int depth);
+  // GL drivers that draw in software learn a window's size only when a
+  // context is made current on it and after each buffer swap, so the first
+  // frame after a resize would be drawn at the old size. When the current
+  // context draws into this window, this binds it again, and the driver
+  // reads the size anew (glx.cpp).
+  void RereadDrawableSize();
+  void DestroyXWindow();
+  void ApplyProperties();
+  void SyncStatusBar();
+  // Input: keys, buttons, wheel and motion (x11_input.cpp). True when the
+  // event was one.
+  bool HandleInput(const XEvent& event);
+  void HandleStatusBarEvent(const XEvent& event);
+  // A borderless maximised form covers the screen: every monitor, above the
+  // desktop's panels (see ScreenCover).
+  bool CoversScreen() const;
+
+  Window window_ = None;
+  VisualID visualId_ = 0;
+  Colormap colormap_ = None;
+  Cursor blankCursor_ = None;
+  bool mapped_ = false;
+  bool shown_ = false;
+  std::uint64_t shownAt_ = 0;  // loop clock, ms
+  bool painted_ = false;
+  bool needsPaint_ = false;
+  // The window's size may have changed since GL last read it.
+  bool sizeChanged_ = false;
+  int configuredWidth_ = 0, configuredHeight_ = 0;  // pixels, as last configured
+  ScreenCover cover_;
+  GLXFBConfig config_ = nullptr;  // the pixel format, once set
+
+  GlDrawable gl_;
+  std::unique_ptr<StatusBarView> statusBar_;
+};
+
+}  // namespace platform
