@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/trace.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/x11_window.h"
+#include "tools/show_form.h"
 
 namespace {
 
@@ -29,16 +31,7 @@ class EventLoopTest : public ::testing::Test {
     Application->Initialize();
     Application->CreateForm(Form1);
     // The tests run the loop themselves; ticks would only get in the way.
-    Form1->Timer1->SetEnabled(false);
-    Form1->Timer2->SetEnabled(false);
-    Form1->SetWindowState(wsNormal);
-    Form1->SetBounds(0, 0);
-    Form1->SetClientSize(kWidth, kHeight);
-    Form1->Show();
-    // The map is the server's answer to requests already sent.
-    XSync(platform::Server().display, False);
-    Application->ProcessMessages();
-    ASSERT_TRUE(Form1->Showing());
+    ASSERT_TRUE(ShowFormStill(kWidth, kHeight, std::chrono::seconds(300)));
   }
 
   void SetUp() override {
