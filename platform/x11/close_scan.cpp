@@ -20,6 +20,8 @@ struct CloseScan {
   Window window = None;
   Atom protocols = None;
   Atom deleteWindow = None;
+  // A window another client made (the saver's) closes when destroyed.
+  bool adopted = false;
   bool deleteRequested = false;
   // Key presses on the window, looked up once the scan is over; a few are
   // enough, as a closing key behind many other keys is found on a later look.
@@ -35,8 +37,7 @@ Bool NoteCloseRequest(::Display*, XEvent* event, XPointer arg) {
   if (event->type == ClientMessage && event->xclient.message_type == scan->protocols &&
       static_cast<Atom>(event->xclient.data.l[0]) == scan->deleteWindow) {
     scan->deleteRequested = true;
-  } else if (event->type == DestroyNotify) {
-    // Only a window another client made is followed to its destruction.
+  } else if (event->type == DestroyNotify && scan->adopted) {
     scan->deleteRequested = true;
   } else if (event->type == KeyPress && scan->keyCount < scan->keys.size()) {
     scan->keys[scan->keyCount++] = event->xkey;
@@ -48,6 +49,7 @@ bool Scan(TForm& main, const X11Window& window) {
   Connection& c = Server();
   CloseScan scan;
   scan.window = window.xid();
+  scan.adopted = window.Adopted();
   scan.protocols = c.wmProtocols;
   scan.deleteWindow = c.wmDeleteWindow;
   // With a predicate that never matches, XCheckIfEvent reads what the
