@@ -69,14 +69,3 @@ SaverOptions ParseSaverOptions(int argc, const char* const* argv, const char* ho
   }
   return options;
 }
-
-bool AnimationClock::TakeTick(std::uint32_t now) {
-  if (static_cast<std::int32_t>(now - due_) < 0) return false;
-  due_ = now + interval_;
-  return true;
-}
-
-std::uint32_t AnimationClock::MsUntilTick(std::uint32_t now) const {
-  const auto left = static_cast<std::int32_t>(due_ - now);
-  return left > 0 ? static_cast<std::uint32_t>(left) : 0;
-}

@@ -71,8 +71,8 @@ void TimerGone(TTimer& timer);
 // Whether the window system holds, not yet handled, a request that closes
 // `main`: the window manager's close, or a key for which main->ClosesOnKey
 // is true (unless a modal box is open). Only looks, as QuitPending
-// describes. With no main form (the embedded saver's run), whether its
-// window is gone.
+// describes. For the embedded saver's form on a window another client made
+// (saver_window.h), also that window gone.
 bool CloseRequestQueued(TForm* main);
 // A termination signal has come and the loop has not yet taken it. Systems
 // without such signals answer false.

@@ -160,8 +160,8 @@ void ShowMessage(const std::string& text);
 //   - the window manager's request to close the main form (WM_DELETE_WINDOW);
 //   - a key that closes the main form (TForm::ClosesOnKey) pressed on it
 //     while no modal box is open;
-//   - with no main form (the embedded saver's run, saver_window.h), the
-//     saver's window gone or its own window closed.
+//   - the embedded saver's window gone, where a host made it
+//     (saver_window.h).
 // It only looks: nothing is read off the signal pipe and no event is
 // removed or dispatched, so the loop handles the request as usual once
 // control returns to it. Other pending input is not considered: only a

@@ -13,8 +13,8 @@
 //   winapi.h   device contexts, pixel formats, rendering contexts, buffer
 //              swaps, invalidation and the millisecond tick count.
 //   sysutils.h number-to-text conversion in the user's locale.
-//   saver_window.h  the embedded saver's window: one a screen-saver host
-//              hands over, the root window or its own, with its GL context.
+//   saver_window.h  the embedded saver's main form drawn into the window a
+//              screen-saver host hands over, the root window or its own.
 //
 // Errors travel one way: the program's own code checks nothing, so the layer
 // must never crash or hang on its behalf. A missing display or a lost X

@@ -70,19 +70,6 @@ void* FormWindow::CurrentGlContext() const {
   return g_current->native;
 }
 
-void platform::AdoptCurrentGlContext(void* native) {
-  static GLContextHandle adopted;
-  if (native == nullptr) {
-    if (g_current == &adopted) g_current = nullptr;
-    adopted.native = nullptr;
-    return;
-  }
-  if (g_current != nullptr) g_current->dc = nullptr;
-  adopted.native = native;
-  adopted.dc = nullptr;
-  g_current = &adopted;
-}
-
 void FormWindow::GlContextLost(const std::string& why) {
   if (g_current == nullptr || g_current->dc == nullptr || g_current->dc->window != this) return;
   g_current->dc = nullptr;

@@ -134,10 +134,4 @@ class FormWindow : public NativeWindowHandle, public WindowPeer {
   WheelAccumulator wheel_;
 };
 
-// Has wglGetCurrentContext name the backend's `context`, which the caller
-// has made current on a window that is no form's (the embedded saver's), so
-// that code keyed on the current context sees it; null forgets it. The
-// caller keeps creating, making current and destroying it itself.
-void AdoptCurrentGlContext(void* context);
-
 }  // namespace platform

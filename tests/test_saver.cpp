@@ -76,37 +76,4 @@ TEST(SaverOptions, HelpIsNotAnError) {
   EXPECT_TRUE(options.error.empty());
 }
 
-TEST(AnimationClock, TicksEveryInterval) {
-  AnimationClock clock(1000, 12);
-  EXPECT_EQ(clock.MsUntilTick(1000), 12u);
-  EXPECT_FALSE(clock.TakeTick(1011));
-  EXPECT_EQ(clock.MsUntilTick(1011), 1u);
-  EXPECT_TRUE(clock.TakeTick(1012));
-  EXPECT_FALSE(clock.TakeTick(1012));
-  EXPECT_EQ(clock.MsUntilTick(1012), 12u);
-  // A tick taken late counts the next interval from when it was taken.
-  EXPECT_TRUE(clock.TakeTick(1030));
-  EXPECT_EQ(clock.MsUntilTick(1030), 12u);
-}
-
-TEST(AnimationClock, MakesNoTicksUpAfterAPause) {
-  // As after SIGSTOP and SIGCONT, 5 s late: one tick, then a whole interval.
-  AnimationClock clock(0, 12);
-  int ticks = 0;
-  for (int i = 0; i < 100; ++i) ticks += clock.TakeTick(5000) ? 1 : 0;
-  EXPECT_EQ(ticks, 1);
-  EXPECT_EQ(clock.MsUntilTick(5000), 12u);
-  EXPECT_FALSE(clock.TakeTick(5011));
-  EXPECT_TRUE(clock.TakeTick(5012));
-}
-
-TEST(AnimationClock, FollowsTheTickCountAcrossItsWrap) {
-  AnimationClock clock(0xFFFFFFF0u, 12);
-  EXPECT_FALSE(clock.TakeTick(0xFFFFFFFBu));
-  EXPECT_EQ(clock.MsUntilTick(0xFFFFFFFBu), 1u);
-  EXPECT_TRUE(clock.TakeTick(0xFFFFFFFCu));
-  EXPECT_FALSE(clock.TakeTick(4));
-  EXPECT_TRUE(clock.TakeTick(8));
-}
-
 }  // namespace

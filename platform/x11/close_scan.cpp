@@ -7,7 +7,6 @@
 
 #include "platform/backend.h"
 #include "platform/posix/stop_deadline.h"
-#include "platform/saver_window.h"
 #include "platform/window.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/x11_window.h"
@@ -21,6 +20,8 @@ struct CloseScan {
   Window window = None;
   Atom protocols = None;
   Atom deleteWindow = None;
+  // A window another client made (the saver's) closes when destroyed.
+  bool adopted = false;
   bool deleteRequested = false;
   // Key presses on the window, looked up once the scan is over; a few are
   // enough, as a closing key behind many other keys is found on a later look.
@@ -36,6 +37,8 @@ Bool NoteCloseRequest(::Display*, XEvent* event, XPointer arg) {
   if (event->type == ClientMessage && event->xclient.message_type == scan->protocols &&
       static_cast<Atom>(event->xclient.data.l[0]) == scan->deleteWindow) {
     scan->deleteRequested = true;
+  } else if (event->type == DestroyNotify && scan->adopted) {
+    scan->deleteRequested = true;
   } else if (event->type == KeyPress && scan->keyCount < scan->keys.size()) {
     scan->keys[scan->keyCount++] = event->xkey;
   }
@@ -46,6 +49,7 @@ bool Scan(TForm& main, const X11Window& window) {
   Connection& c = Server();
   CloseScan scan;
   scan.window = window.xid();
+  scan.adopted = window.Adopted();
   scan.protocols = c.wmProtocols;
   scan.deleteWindow = c.wmDeleteWindow;
   // With a predicate that never matches, XCheckIfEvent reads what the
@@ -65,12 +69,12 @@ bool Scan(TForm& main, const X11Window& window) {
 }  // namespace
 
 bool CloseRequestQueued(TForm* main) {
-  // The embedded saver has no main form; its host's stop counts as a close.
-  if (main == nullptr) return SaverStopPending();
   // No window, no connection to look at.
-  WindowPeer* peer = main->Peer();
+  WindowPeer* peer = main != nullptr ? main->Peer() : nullptr;
   X11Window* window = peer != nullptr ? X11Window::FromHandle(peer->Handle()) : nullptr;
-  if (window == nullptr || !Scan(*main, *window)) return false;
+  if (window == nullptr) return false;
+  // The saver's window gone (its host destroyed it) counts as a close.
+  if (!window->Gone() && !Scan(*main, *window)) return false;
   // The close is as good as decided: the rest of the frame is dropped.
   ArmStopDeadline(0);
   return true;

@@ -80,7 +80,11 @@ void EventLoop::Dispatch(const XEvent& event) {
   }
   if (event.xany.window == c.root) {
     // Only the root's own structure events are selected: its size changed.
+    // The saver drawing into the root follows its exposures too.
     if (event.type == ConfigureNotify) ForEachWindow([](X11Window& w) { w.ScreenChanged(); });
+    ForEachWindow([&event, &c](X11Window& w) {
+      if (w.Adopted() && w.xid() == c.root) w.HandleEvent(event);
+    });
     return;
   }
   if (modal_ != nullptr && event.xany.window == modal_->window()) {
@@ -138,6 +142,9 @@ bool EventLoop::Step(bool wait) {
     Dispatch(event);
   }
   CloseRequestedBySignal();
+  // A window another client made, gone (found by a failed request as well
+  // as by its destruction), closes its form.
+  ForEachWindow([](X11Window& w) { w.CloseIfGone(); });
   if (closing()) return true;
   for (FormWindow* fw : FormWindow::Windows()) {
     X11Window* w = X11Window::Of(fw);

@@ -42,6 +42,16 @@ std::vector<GLXFBConfig> AllConfigs() {
   return configs;
 }
 
+// The 1-based pixel format index of `config`, 0 when it is not listed.
+int FormatIndex(GLXFBConfig config) {
+  const int id = ConfigAttrib(config, GLX_FBCONFIG_ID);
+  const std::vector<GLXFBConfig> all = AllConfigs();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (ConfigAttrib(all[i], GLX_FBCONFIG_ID) == id) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int ConfigAttrib(GLXFBConfig config, int attribute) {
@@ -97,6 +107,9 @@ bool X11Window::GlReleaseDc(void*) { return true; }
 
 int X11Window::GlChooseFormat(void*, const PIXELFORMATDESCRIPTOR& request, std::string& why) {
   if (!HaveGlx(why)) return 0;
+  // A window another client made has its visual, and that visual's one
+  // configuration, whatever is asked.
+  if (adopted_) return FormatIndex(visualConfig_);
   ::Display* d = Server().display;
   const DWORD f = request.flags;
   std::vector<int> attribs = {GLX_X_RENDERABLE, True, GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR};
@@ -127,17 +140,16 @@ int X11Window::GlChooseFormat(void*, const PIXELFORMATDESCRIPTOR& request, std::
   GLXFBConfig* matches = glXChooseFBConfig(d, Server().screen, attribs.data(), &count);
   if (matches == nullptr || count == 0) {
     if (matches != nullptr) XFree(matches);
-    why = Why("the X server offers no OpenGL visual with double buffering and a depth buffer");
+    why =
+        Why((f & PFD_DEPTH_DONTCARE)
+                ? "the X server offers no double-buffered OpenGL visual"
+                : "the X server offers no OpenGL visual with double buffering and a depth buffer");
+    FailGl(why);
     return 0;
   }
   const GLXFBConfig best = PreferScreenDepth(matches, count);
   XFree(matches);
-  const int id = ConfigAttrib(best, GLX_FBCONFIG_ID);
-  const std::vector<GLXFBConfig> all = AllConfigs();
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (ConfigAttrib(all[i], GLX_FBCONFIG_ID) == id) return static_cast<int>(i) + 1;
-  }
-  return 0;
+  return FormatIndex(best);
 }
 
 bool X11Window::GlSetFormat(void*, int format, const PIXELFORMATDESCRIPTOR*, std::string& why) {
@@ -145,8 +157,18 @@ bool X11Window::GlSetFormat(void*, int format, const PIXELFORMATDESCRIPTOR*, std
   const std::vector<GLXFBConfig> all = AllConfigs();
   if (static_cast<std::size_t>(format) > all.size()) return false;
   GLXFBConfig config = all[static_cast<std::size_t>(format) - 1];
+  if (adopted_) {
+    // Only the window's own visual draws into it.
+    if (format != FormatIndex(visualConfig_)) return false;
+    config_ = config;
+    doubleBuffered_ = ConfigAttrib(config, GLX_DOUBLEBUFFER) != 0;
+    return true;
+  }
   XVisualInfo* vi = glXGetVisualFromFBConfig(Server().display, config);
-  if (vi == nullptr) return false;
+  if (vi == nullptr) {
+    if (saver_) FailGl(Why("the OpenGL configuration has no X visual"));
+    return false;
+  }
   bool ok = true;
   if (vi->visualid != visualId_) ok = Recreate(vi->visual, vi->depth);
   XFree(vi);
@@ -167,6 +189,7 @@ void* X11Window::GlCreateContext(void*, std::string& why) {
   if (context == nullptr || error != 0) {
     if (context != nullptr) glXDestroyContext(d, context);
     why = Why("the X server refused an OpenGL context");
+    FailGl(why);
     return nullptr;
   }
   return context;
@@ -174,12 +197,28 @@ void* X11Window::GlCreateContext(void*, std::string& why) {
 
 bool X11Window::GlMakeCurrent(void*, void* context, std::string& why) {
   if (config_ == nullptr) return false;
-  if (gl_.MakeCurrent(static_cast<GLXContext>(context))) return true;
+  if (gl_.MakeCurrent(static_cast<GLXContext>(context))) {
+    RefuseUnlessDrawable();
+    return true;
+  }
+  if (saver_) {
+    // The window went away in the meantime: nothing to draw for, and the
+    // form closes.
+    if (gone_) return false;
+    FailGl(Why(("the OpenGL context cannot draw into window " + IdText(window_)).c_str()));
+  }
   why = Why("the OpenGL context cannot draw into the window");
   return false;
 }
 
 bool X11Window::GlSwap(void*) {
+  // A frame finished as the saver stops is not worth the copy to the
+  // screen, which at the largest sizes takes the X server seconds.
+  if (SaverStopping()) return true;
+  if (!doubleBuffered_) {
+    glFlush();
+    return true;
+  }
   glXSwapBuffers(Server().display, gl_.drawable());
   return true;
 }

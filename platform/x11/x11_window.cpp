@@ -39,11 +39,23 @@ unsigned long PixelFor(Visual* visual, std::uint32_t rgb) {
 }  // namespace
 
 X11Window::X11Window(TForm& form) : FormWindow(form) {
+  SaverTarget target;
+  if (TakeSaverTarget(target)) {
+    BeginSaver(target);
+    return;
+  }
   Connection& c = Server();
   CreateXWindow(DefaultVisual(c.display, c.screen), DefaultDepth(c.display, c.screen));
 }
 
-X11Window::~X11Window() { DestroyXWindow(); }
+X11Window::~X11Window() {
+  if (adopted_) {
+    ReleaseAdopted();
+  } else {
+    DestroyXWindow();
+  }
+  if (saver_) EndSaver();
+}
 
 void X11Window::CreateXWindow(Visual* visual, int depth) {
   Connection& c = Server();
@@ -99,7 +111,7 @@ void X11Window::ApplyProperties() {
   const TForm& f = form();
   CaptionChanged();
 
-  SetWindowClass(window_, "vellumrig");
+  SetWindowClass(window_, className_);
   // _NET_WM_PING lets the window manager tell a hung window from a busy one.
   Atom protocols[] = {c.wmDeleteWindow, c.netWmPing};
   XSetWMProtocols(d, window_, protocols, 2);
@@ -136,11 +148,14 @@ void X11Window::ApplyProperties() {
 }
 
 void X11Window::CaptionChanged() {
-  if (window_ == None) return;
+  // A window another client made keeps its title.
+  if (window_ == None || adopted_) return;
   SetWindowTitle(window_, form().Caption());
 }
 
 void X11Window::BoundsChanged() {
+  // A window another client made keeps its place and size.
+  if (adopted_) return;
   const TForm& f = form();
   XMoveResizeWindow(Server().display, window_, f.Left(), f.Top(),
                     static_cast<unsigned>(f.ClientWidth()),
@@ -149,6 +164,10 @@ void X11Window::BoundsChanged() {
 
 void X11Window::Show() {
   if (shown_) return;
+  if (adopted_) {
+    ShowAdopted();
+    return;
+  }
   Connection& c = Server();
   shown_ = true;
   shownAt_ = EventLoop::Now();
@@ -176,12 +195,13 @@ bool X11Window::CoversScreen() const {
 }
 
 void X11Window::ScreenChanged() {
-  if (!shown_ || !CoversScreen()) return;
+  if (adopted_ || !shown_ || !CoversScreen()) return;
   cover_.ScreenChanged(window_, mapped_, form().ClientWidth(), form().ClientHeight());
 }
 
 void X11Window::ClientSizeChanged(int width, int height) {
   gl_.Resize(width, height);
+  RefuseUnlessDrawable();
   SyncStatusBar();
 }
 
@@ -213,6 +233,10 @@ void X11Window::SyncStatusBar() {
 }
 
 void X11Window::HandleEvent(const XEvent& event) {
+  if (adopted_) {
+    HandleAdoptedEvent(event);
+    return;
+  }
   Connection& c = Server();
   if (statusBar_ != nullptr && event.xany.window == statusBar_->window()) {
     HandleStatusBarEvent(event);

@@ -2,7 +2,9 @@
 // its structure events (x11_window.cpp), and the translation of its input
 // into FormWindow's deliveries (x11_input.cpp). fullscreen.cpp covers the
 // screen with it, glx.cpp is its OpenGL binding and capture.cpp reads it
-// back.
+// back. The embedded saver's main form is an X11Window too
+// (adopted_window.cpp): on its own window, or adopted, on a window another
+// client made (a screen-saver host's, or the root), which it only draws into.
 #pragma once
 
 #include <GL/glx.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/saver_window.h"
 #include "platform/window.h"
 #include "platform/x11/fullscreen.h"
 #include "platform/x11/gl_drawable.h"
@@ -71,10 +74,44 @@ class X11Window : public FormWindow {
   // The root window changed size (a RandR mode switch, a monitor added).
   void ScreenChanged();
 
+  // --- The saver's window (adopted_window.cpp).
+  // Drawn into a window another client made (a host's, or the root).
+  bool Adopted() const { return adopted_; }
+  // The adopted window is gone: destroyed, or a request on it failed
+  // because it no longer exists.
+  bool Gone() const { return gone_; }
+  // Once the adopted window is gone, closes the form.
+  void CloseIfGone();
+  // For the saver's X error handler: a request on `resource` failed because
+  // it does not exist.
+  void NoteErrorAbout(unsigned long resource);
+
  protected:
   void ClientSizeChanged(int width, int height) override;
 
  private:
+  // The saver's window, when UseSaverWindow asked for one: takes the target
+  // it named (once).
+  static bool TakeSaverTarget(SaverTarget& target);
+  void BeginSaver(const SaverTarget& target);
+  void Adopt(Window w);
+  void ShowAdopted();
+  void HandleAdoptedEvent(const XEvent& event);
+  // Forgets the adopted window, which stays as its owner made it.
+  void ReleaseAdopted();
+  void EndSaver();
+  // Ends the program when the adopted window is the root and larger than GL
+  // draws.
+  void RefuseUnlessDrawable() const;
+  // A termination signal came or the window is gone: a frame is not worth
+  // showing.
+  bool SaverStopping() const;
+  // An X id as the saver's messages write it: 0x and lowercase hex.
+  static std::string IdText(unsigned long id);
+  // On the saver's window, which has nothing to show without GL, a GL
+  // failure ends the program with `why`; elsewhere it returns.
+  void FailGl(const std::string& why) const;
+
   void CreateXWindow(Visual* visual, int depth);
   // Recreates the X window with another visual; only before it is shown.
   bool Recreate(Visual* visual, int depth);
@@ -109,6 +146,16 @@ class X11Window : public FormWindow {
   int configuredWidth_ = 0, configuredHeight_ = 0;  // pixels, as last configured
   ScreenCover cover_;
   GLXFBConfig config_ = nullptr;  // the pixel format, once set
+  const char* className_ = "vellumrig";
+
+  // The saver's window: GL failures end the program, since it has nothing
+  // else to show.
+  bool saver_ = false;
+  bool adopted_ = false;
+  bool gone_ = false;
+  // The one configuration of the adopted window's visual.
+  GLXFBConfig visualConfig_ = nullptr;
+  bool doubleBuffered_ = true;
 
   GlDrawable gl_;
   std::unique_ptr<StatusBarView> statusBar_;

@@ -77,8 +77,7 @@ if [ "$case" = resize ]; then
     note "xrandr -s $size: window $size+0+0, picture $(picture_box), bar at the bottom edge"
   done
   xdotool key Escape
-  wait_app
-  [ "$APP_STATUS" = 0 ] || fail "Esc: exit status $APP_STATUS"
+  ends_cleanly Esc
   echo "PASS desktop.sh resize"
   exit 0
 fi
@@ -227,9 +226,7 @@ note "F1 box $frame on monitor $home_monitor (pointer on $pointer_head)"
 
 # --- Esc ends it with status 0 -------------------------------------------------------
 xdotool key Escape
-wait_app
-[ "$APP_STATUS" = 0 ] || fail "Esc: exit status $APP_STATUS"
-[ ! -s "$E2E_WORK/app.err" ] || fail "Esc: stderr: $(cat "$E2E_WORK/app.err")"
+ends_cleanly Esc
 note "Esc: status 0"
 close_other
 

@@ -87,9 +87,7 @@ black "${SCREEN_W}x${SCREEN_H}+0+0" || fail "the program's margin is not black"
 xdotool windowmove "$APP_WIN" -15600 -15700
 wait_until shows_lattice "${SCREEN_W}x${SCREEN_H}+0+0" || fail "no lattice in the program's child"
 xdotool key Escape
-wait_app
-[ "$APP_STATUS" = 0 ] || fail "program at ${HUGE}x${HUGE}: Esc gave status $APP_STATUS"
-[ ! -s "$E2E_WORK/app.err" ] || fail "program at ${HUGE}x${HUGE}: stderr: $(cat "$E2E_WORK/app.err")"
+ends_cleanly "program at ${HUGE}x${HUGE}: Esc"
 note "program resized to ${HUGE}x${HUGE} by another client: a centred ${CHILD_W}x${CHILD_H} child; Esc: status 0"
 stop_x
 

@@ -42,11 +42,12 @@ forget_pid() {
   E2E_PIDS=("${keep[@]}")
 }
 
-# The running processes below this shell, as "PID NAME" lines, less the
-# command substitution that lists them (call it as $(e2e_descendants)).
-e2e_descendants() {
+# processes_below ROOT: the running processes below ROOT, as "PID NAME"
+# lines, less the command substitution that lists them (call it as
+# $(processes_below ROOT)). Ended processes not yet reaped are not listed.
+processes_below() {
   local self=$BASHPID
-  ps -e -o pid=,ppid=,stat=,comm= | awk -v root=$$ -v self="$self" '
+  ps -e -o pid=,ppid=,stat=,comm= | awk -v root="$1" -v self="$self" '
     {
       parent[$1] = $2
       state[$1] = $3
@@ -55,7 +56,7 @@ e2e_descendants() {
     }
     END {
       for (pid in parent) {
-        if (pid == root || state[pid] ~ /^[ZX]/) continue  # ended, only not yet reaped
+        if (pid == root || state[pid] ~ /^[ZX]/) continue
         p = pid
         while (p in parent && p != root && p != self && p > 1) p = parent[p]
         if (p == root) print pid, name[pid]
@@ -63,32 +64,43 @@ e2e_descendants() {
     }'
 }
 
-# The processes below PID, depth first.
-descendants() {
-  local child
-  for child in $(pgrep -P "$1" 2>/dev/null); do
-    echo "$child"
-    descendants "$child"
-  done
-}
+# pids_below ROOT: the same, process numbers only.
+pids_below() { processes_below "$1" | cut -d' ' -f1; }
 
-# Ends every process below this shell, tracked or not, and waits until each
-# is gone: none is left to write into the work folder as it is removed.
-e2e_end_all() {
-  local list deadline=$((SECONDS + E2E_PATIENCE)) untracked
-  list=$(e2e_descendants)
-  untracked=$(awk -v tracked=" ${E2E_PIDS[*]} " 'index(tracked, " " $1 " ") == 0 { print $2 }' <<<"$list" |
-    sort -u | paste -sd ' ' -)
-  [ -z "$untracked" ] || note "clean-up: also ending what helpers started: $untracked"
+# end_below ROOT: kills every process below ROOT and waits until each is
+# gone. A subreaper at ROOT adopts what its tree leaves behind (daemons that
+# fork away from their parent included), so the killing goes on until the
+# list is empty: afterwards nothing the tree started is running or writing
+# into the test's folder.
+end_below() {
+  local list deadline=$((SECONDS + E2E_PATIENCE))
+  list=$(processes_below "$1")
   while [ -n "$list" ]; do
     kill -KILL $(cut -d' ' -f1 <<<"$list") 2>/dev/null || true
     if [ "$SECONDS" -ge "$deadline" ]; then
-      echo "clean-up: still running after $E2E_PATIENCE s: $(tr '\n' ' ' <<<"$list")" >&2
+      echo "clean-up: below $1, still running after $E2E_PATIENCE s: $(tr '\n' ' ' <<<"$list")" >&2
       return 1
     fi
     sleep 0.02
-    list=$(e2e_descendants)
+    list=$(processes_below "$1")
   done
+}
+
+# end_tree PID: ends a subreaper started in the background and everything
+# below it, then reaps it.
+end_tree() {
+  end_below "$1" || return 1
+  wait "$1" 2>/dev/null || true
+  forget_pid "$1"
+}
+
+# Ends every process below this shell, tracked or not.
+e2e_end_all() {
+  local untracked
+  untracked=$(processes_below $$ | awk -v tracked=" ${E2E_PIDS[*]} " 'index(tracked, " " $1 " ") == 0 { print $2 }' |
+    sort -u | paste -sd ' ' -)
+  [ -z "$untracked" ] || note "clean-up: also ending what helpers started: $untracked"
+  end_below $$
 }
 
 # A test that passed fails if its clean-up does.
@@ -210,6 +222,14 @@ wait_app() {
   wait "$APP_PID" || APP_STATUS=$?
   forget_pid "$APP_PID"
   APP_EXIT_MS=$(( ($(date +%s%N) - start) / 1000000 ))
+}
+
+# ends_cleanly WHAT: waits for the program, asked to end by WHAT (a key, a
+# close), and checks that it ended with status 0 and wrote nothing to stderr.
+ends_cleanly() {
+  wait_app
+  [ "$APP_STATUS" = 0 ] || fail "$1: exit status $APP_STATUS"
+  [ ! -s "$E2E_WORK/app.err" ] || fail "$1: stderr: $(cat "$E2E_WORK/app.err")"
 }
 
 net_name() { xprop -id "$APP_WIN" -notype _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p'; }

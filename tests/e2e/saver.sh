@@ -45,6 +45,19 @@ XSCREENSAVER_WINDOW=0x600008||1
 ARGS
 note "command line: unknown arguments and bad window ids give the usage and status 2"
 
+# --- an X server without GLX: one line, status 1, whatever the window -----------
+start_x -extension GLX
+for args in "--root" "" "--window-id 0x1ffffff0"; do
+  # shellcheck disable=SC2086 # no arguments at all for the saver's own window
+  start_saver $args
+  wait_app 20
+  [ "$APP_STATUS" = 1 ] &&
+    [ "$(cat "$E2E_WORK/app.err")" = "vellumrig-saver: the X server does not offer OpenGL (no GLX extension)" ] ||
+    fail "without GLX, [$args]: status $APP_STATUS, stderr: $(cat "$E2E_WORK/app.err")"
+done
+note "without GLX: status 1: $(cat "$E2E_WORK/app.err")"
+stop_x
+
 start_x +extension GLX
 
 # --- ids that name no window: one line saying what they name, status 1 ----------

@@ -34,7 +34,7 @@ HOST_ROOT_PID=""
 saver_pids() {
   local pid
   [ -n "$HOST_ROOT_PID" ] || return 0
-  for pid in $(descendants "$HOST_ROOT_PID"); do
+  for pid in $(pids_below "$HOST_ROOT_PID"); do
     [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = vellumrig-saver ] && echo "$pid"
   done
   return 0
@@ -89,7 +89,7 @@ programs:	galaxy --root \\n\\
   GL: "Vellumrig" $E2E_WORK/bin/vellumrig-saver --root \\n
 EOF
     [ "$(id -u)" != 0 ] || chown nobody:nogroup "$E2E_WORK/home/.xscreensaver"
-    "$REAPER" "$ended" "${as_user[@]}" "${user_env[@]}" xscreensaver -no-splash -verbose \
+    "$SUBREAPER" --log "$ended" "${as_user[@]}" "${user_env[@]}" xscreensaver -no-splash -verbose \
       >"$E2E_WORK/host.log" 2>&1 &
     HOST_ROOT_PID=$!
     E2E_PIDS+=("$HOST_ROOT_PID")
@@ -119,7 +119,7 @@ echo "\$DBUS_SESSION_BUS_ADDRESS" >"$E2E_WORK/bus.tmp"
 mv "$E2E_WORK/bus.tmp" "$E2E_WORK/bus"
 exec mate-screensaver --no-daemon --debug
 HOST
-    "$REAPER" "$ended" unshare -m -- dbus-run-session -- bash "$E2E_WORK/mate-host.sh" \
+    "$SUBREAPER" --log "$ended" unshare -m -- dbus-run-session -- bash "$E2E_WORK/mate-host.sh" \
       >"$E2E_WORK/host.log" 2>&1 &
     HOST_ROOT_PID=$!
     E2E_PIDS+=("$HOST_ROOT_PID")
@@ -155,7 +155,7 @@ EOF
       lock_env+=(XSECURELOCK_SAVER=saver_xscreensaver "XSECURELOCK_XSCREENSAVER_PATH=$E2E_WORK/bin")
     fi
     # The command after -- runs once the screen is locked.
-    "$REAPER" "$ended" "${as_user[@]}" "${user_env[@]}" "${lock_env[@]}" \
+    "$SUBREAPER" --log "$ended" "${as_user[@]}" "${user_env[@]}" "${lock_env[@]}" \
       xsecurelock -- touch "$E2E_WORK/home/locked" >"$E2E_WORK/host.log" 2>&1 &
     HOST_ROOT_PID=$!
     E2E_PIDS+=("$HOST_ROOT_PID")
@@ -212,8 +212,8 @@ grep -qx '+++ killed by SIGTERM +++' "$E2E_WORK/saver.trace" ||
 note "$host: a key press ended the saver by SIGTERM within $ms ms of the key; no saver left"
 if [[ $host == xsecurelock* ]]; then
   # The lock itself ends, with everything it started.
-  lock_gone() { [ -z "$(pgrep -P "$HOST_ROOT_PID")" ]; }
-  wait_until lock_gone || fail "xsecurelock left: $(descendants "$HOST_ROOT_PID")"
+  lock_gone() { [ -z "$(processes_below "$HOST_ROOT_PID")" ]; }
+  wait_until lock_gone || fail "xsecurelock left: $(pids_below "$HOST_ROOT_PID")"
   lock_status=0
   wait "$HOST_ROOT_PID" || lock_status=$?
   forget_pid "$HOST_ROOT_PID"

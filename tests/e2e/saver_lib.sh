@@ -1,5 +1,5 @@
 # Helpers for the embedded saver's end-to-end scripts, on top of lib.sh;
-# sourced, not run. Environment (set by ctest): SAVER, SAVER_HOST, REAPER,
+# sourced, not run. Environment (set by ctest): SAVER, SAVER_HOST, SUBREAPER,
 # X_PROBE.
 
 REAPER_PID=""
@@ -37,7 +37,7 @@ start_saver() {
 # reaper, whom wait_reaped_saver waits for.
 start_reaped_saver() {
   : >"$E2E_WORK/ended"
-  "$REAPER" "$E2E_WORK/ended" "$SAVER" "$@" 2>"$E2E_WORK/app.err" &
+  "$SUBREAPER" --log "$E2E_WORK/ended" "$SAVER" "$@" 2>"$E2E_WORK/app.err" &
   REAPER_PID=$!
   E2E_PIDS+=("$REAPER_PID")
   APP_PID=""
@@ -62,25 +62,6 @@ wait_reaped_saver() {
 # number): it ends by that signal, whether its clean-up finished or ran out
 # of time.
 stopped_by() { [ "$APP_STATUS" = $((128 + $1)) ]; }
-
-# end_tree PID: ends a reaper (tests/e2e/reaper.cpp) started in the background
-# and everything below it. The reaper adopts whatever its tree leaves behind
-# (daemons that fork away from their parent included) and ends once nothing
-# is left below it, so the killing goes on until it has ended: afterwards
-# nothing the tree started is running or writing into the test's folder.
-end_tree() {
-  local root=$1 pid deadline=$((SECONDS + 60))
-  while [ -n "$(pgrep -P "$root" 2>/dev/null)" ]; do
-    for pid in $(descendants "$root"); do kill -KILL "$pid" 2>/dev/null || true; done
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      echo "processes below $root would not end: $(descendants "$root")" >&2
-      return 1
-    fi
-    sleep 0.02
-  done
-  wait "$root" 2>/dev/null || true
-  forget_pid "$root"
-}
 
 # Whether some client follows the window's structure (the saver, once attached).
 followed() { xwininfo -id "$1" -events 2>/dev/null | sed -n '/Someone wants/,/Do not propagate/p' | grep -q StructureNotify; }

@@ -67,7 +67,7 @@ programs:	deco --root \\n\\
   GL: "Vellumrig" vellumrig-saver --root \\n
 EOF
   chown nobody:nogroup "$E2E_WORK/home/.xscreensaver"
-  "$REAPER" "$E2E_WORK/ended" unshare -m -- bash "$E2E_WORK/settings.sh" \
+  "$SUBREAPER" --log "$E2E_WORK/ended" unshare -m -- bash "$E2E_WORK/settings.sh" \
     >"$E2E_WORK/settings-$1.log" 2>&1 &
   TREE=$!
   E2E_PIDS+=("$TREE")

@@ -28,8 +28,7 @@ wait_until test -s "$E2E_WORK/first-frame.ppm" || fail "the first frame was not 
 differing=$(compare -metric AE "$E2E_WORK/first-frame.ppm" "$E2E_WORK/default-view.ppm" null: 2>&1) || true
 [ "$differing" = 0 ] || fail "the first frame is not the default view: $differing pixels differ"
 xdotool key Escape
-wait_app
-[ "$APP_STATUS" = 0 ] || fail "Esc after the first frame: exit status $APP_STATUS"
+ends_cleanly "Esc after the first frame"
 note "the first frame is the default view: 0 pixels differ from the render tool's angles 70 and 30"
 
 # Arguments change nothing: every check below runs on a program given some.
@@ -165,14 +164,11 @@ done
 
 # --- Esc ends it with status 0 ---------------------------------------------------
 xdotool key Escape
-wait_app
-[ "$APP_STATUS" = 0 ] || fail "Esc: exit status $APP_STATUS"
-[ ! -s "$E2E_WORK/app.err" ] || fail "Esc: stderr: $(cat "$E2E_WORK/app.err")"
+ends_cleanly Esc
 note "Esc: status 0 after $APP_EXIT_MS ms"
 start_app "$PROGRAM"
 xdotool key 1 Escape
-wait_app
-[ "$APP_STATUS" = 0 ] || fail "Esc: exit status $APP_STATUS"
+ends_cleanly Esc
 note "Esc (the program itself): status 0 after $APP_EXIT_MS ms"
 
 # --- the window manager's close ends it with status 0 ------------------------------

@@ -39,8 +39,7 @@ stop_compositor() {
   [ -n "$COMPOSITOR_PID" ] || return 0
   kill -TERM "$COMPOSITOR_PID" 2>/dev/null || true
   if ! wait_until 20 bash -c "! kill -0 $COMPOSITOR_PID 2>/dev/null"; then
-    local pid
-    for pid in $(descendants "$COMPOSITOR_PID"); do kill -KILL "$pid" 2>/dev/null || true; done
+    end_below "$COMPOSITOR_PID" || true
   fi
   local status=0
   wait "$COMPOSITOR_PID" 2>/dev/null || status=$?
@@ -81,7 +80,7 @@ user_env=(env -i PATH=/usr/bin:/bin "HOME=$E2E_WORK/home" "XDG_RUNTIME_DIR=$runt
 # start_compositor COMMAND...: as the user, in its own namespace, under the
 # subreaper; its output goes to compositor.log.
 start_compositor() {
-  "$REAPER" "$E2E_WORK/ended" "${own_x11_dir[@]}" "${as_user[@]}" "${user_env[@]}" "$@" \
+  "$SUBREAPER" --log "$E2E_WORK/ended" "${own_x11_dir[@]}" "${as_user[@]}" "${user_env[@]}" "$@" \
     >"$E2E_WORK/compositor.log" 2>&1 &
   COMPOSITOR_PID=$!
   E2E_PIDS+=("$COMPOSITOR_PID")

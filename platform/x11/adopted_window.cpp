@@ -1,0 +1,217 @@
+// The embedded saver's window (saver_window.h): a form's X11Window on a
+// window a screen-saver host made, on the root window, or on one of its own.
+//
+// A host's window was made by another client, on a visual of its choosing,
+// so the pixel format is the one of that visual and nothing of the window is
+// changed. This client follows the window's structure (size, destruction)
+// and exposure, which any number of clients may select; button presses only
+// one client may select, and the hosts do, so the saver never asks for input.
+#include <GL/glx.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/posix/signals.h"
+#include "platform/report.h"
+#include "platform/saver_window.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/event_loop.h"
+#include "platform/x11/glx.h"
+#include "platform/x11/x11_window.h"
+
+namespace platform {
+namespace {
+
+// GLX's error codes for a drawable or window that is not there, counted from
+// the extension's error base (the protocol's numbers).
+constexpr int kGlxBadDrawable = 2;
+constexpr int kGlxBadWindow = 12;
+
+bool g_saverPending = false;
+SaverTarget g_target;
+
+// The saver's window while it is open, for the error handler.
+X11Window* g_saverWindow = nullptr;
+int g_glxErrorBase = 0;
+XErrorHandler g_previousErrorHandler = nullptr;
+
+// A request on the saver's window failing because the window no longer
+// exists is how a host's destroying it may first show (before the
+// DestroyNotify, or instead of it when the window went before the saver
+// followed it).
+int OnSaverXError(::Display* display, XErrorEvent* event) {
+  const int code = event->error_code;
+  const bool aboutWindow = code == BadWindow || code == BadDrawable ||
+                           (g_glxErrorBase != 0 && (code == g_glxErrorBase + kGlxBadDrawable ||
+                                                    code == g_glxErrorBase + kGlxBadWindow));
+  if (aboutWindow && g_saverWindow != nullptr) g_saverWindow->NoteErrorAbout(event->resourceid);
+  return g_previousErrorHandler != nullptr ? g_previousErrorHandler(display, event) : 0;
+}
+
+}  // namespace
+
+std::string X11Window::IdText(unsigned long id) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%lx", id);
+  return text;
+}
+
+void X11Window::FailGl(const std::string& why) const {
+  if (saver_) Fatal(why);
+}
+
+void UseSaverWindow(const SaverTarget& target) {
+  // The stop's deadline first, so that no signal comes without it.
+  EndLikeASaver();
+  g_target = target;
+  g_saverPending = true;
+}
+
+void RaiseStopSignal() {
+  if (TerminationSignalCaught() == 0) return;
+  std::fflush(nullptr);
+  EndByStopSignal();
+}
+
+bool X11Window::TakeSaverTarget(SaverTarget& target) {
+  if (!g_saverPending) return false;
+  g_saverPending = false;
+  target = g_target;
+  return true;
+}
+
+void X11Window::BeginSaver(const SaverTarget& target) {
+  Connection& c = Server();
+  saver_ = true;
+  int eventBase = 0;
+  if (!glXQueryExtension(c.display, &g_glxErrorBase, &eventBase)) {
+    Fatal("the X server does not offer OpenGL (no GLX extension)");
+  }
+  g_saverWindow = this;
+  g_previousErrorHandler = XSetErrorHandler(OnSaverXError);
+  switch (target.kind) {
+    case SaverTarget::kWindow:
+      Adopt(static_cast<Window>(target.window));
+      break;
+    case SaverTarget::kRoot:
+      Adopt(c.root);
+      break;
+    case SaverTarget::kOwnWindow:
+      className_ = "vellumrig-saver";
+      CreateXWindow(DefaultVisual(c.display, c.screen), DefaultDepth(c.display, c.screen));
+      break;
+  }
+  XFlush(c.display);
+}
+
+void X11Window::Adopt(Window w) {
+  ::Display* d = Server().display;
+  adopted_ = true;
+  window_ = w;
+  XWindowAttributes attrs{};
+  Status got = 0;
+  // Following the window before reading its size: a change in between then
+  // still arrives as an event.
+  const int error = TrapXErrors([&] {
+    XSelectInput(d, w, StructureNotifyMask | ExposureMask);
+    got = XGetWindowAttributes(d, w, &attrs);
+  });
+  if (error != 0 || got == 0) {
+    // A pixmap is a drawable too, but no window: say so. Any other id (one
+    // that names nothing, or a font, a cursor...) is no drawable at all.
+    Window root = None;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    Status drawable = 0;
+    const int geometryError = TrapXErrors(
+        [&] { drawable = XGetGeometry(d, w, &root, &x, &y, &width, &height, &border, &depth); });
+    if (geometryError == 0 && drawable != 0) Fatal(IdText(w) + " is not a window");
+    Fatal("there is no window " + IdText(w));
+  }
+  gone_ = false;  // its errors were the trap's to report
+  configuredWidth_ = attrs.width;
+  configuredHeight_ = attrs.height;
+  visualId_ = XVisualIDFromVisual(attrs.visual);
+  visualConfig_ = ConfigForVisual(visualId_);
+  if (visualConfig_ == nullptr) {
+    Fatal("window " + IdText(w) + " has a visual (" + IdText(visualId_) +
+          ") that OpenGL cannot draw into");
+  }
+  gl_.Attach(d, w, attrs.width, attrs.height, w != Server().root);
+}
+
+void X11Window::NoteErrorAbout(unsigned long resource) {
+  if (window_ != None && (resource == window_ || gl_.IsChild(resource))) gone_ = true;
+}
+
+bool X11Window::SaverStopping() const {
+  return saver_ && (TerminationSignalCaught() != 0 || gone_);
+}
+
+void X11Window::CloseIfGone() {
+  if (gone_ && !form().Closing()) DeliverClose();
+}
+
+// The root window cannot have a child drawn into in its place (that would be
+// a new window on the desktop): one larger than GL draws is refused.
+void X11Window::RefuseUnlessDrawable() const {
+  if (!adopted_ || gl_.maxWidth() == 0 || gl_.Fits()) return;
+  Fatal("the root window is " + std::to_string(configuredWidth_) + " x " +
+        std::to_string(configuredHeight_) + " pixels, larger than OpenGL draws here (at most " +
+        std::to_string(gl_.maxWidth()) + " x " + std::to_string(gl_.maxHeight()) + ")");
+}
+
+void X11Window::ShowAdopted() {
+  shown_ = true;
+  shownAt_ = EventLoop::Now();
+  // Drawn into whether or not its owner shows it.
+  mapped_ = true;
+  needsPaint_ = true;
+  DeliverResize(configuredWidth_, configuredHeight_);
+}
+
+void X11Window::HandleAdoptedEvent(const XEvent& event) {
+  if (gl_.IsChild(event.xany.window)) {
+    if (event.type == Expose) needsPaint_ = true;
+    return;
+  }
+  switch (event.type) {
+    case ConfigureNotify:
+      if (event.xconfigure.width != configuredWidth_ ||
+          event.xconfigure.height != configuredHeight_) {
+        configuredWidth_ = event.xconfigure.width;
+        configuredHeight_ = event.xconfigure.height;
+        DeliverResize(configuredWidth_, configuredHeight_);
+        needsPaint_ = true;
+      }
+      break;
+    case Expose:
+      if (event.xexpose.count == 0) gl_.PaintMargins();
+      needsPaint_ = true;
+      break;
+    case MapNotify:
+      needsPaint_ = true;
+      break;
+    case DestroyNotify:
+      gone_ = true;
+      CloseIfGone();
+      break;
+    default:
+      break;
+  }
+}
+
+void X11Window::EndSaver() {
+  if (g_saverWindow == this) g_saverWindow = nullptr;
+}
+
+void X11Window::ReleaseAdopted() {
+  gl_.Detach();
+  XFlush(Server().display);
+  window_ = None;
+  mapped_ = false;
+  adopted_ = false;
+}
+
+}  // namespace platform
