@@ -51,4 +51,8 @@ class EventLoop {
   MessageBoxWindow* modal_ = nullptr;       // the box RunModal runs, if any
 };
 
+// Whether the X queue holds a request that closes `main` (backend.h's
+// CloseRequestQueued; close_scan.cpp).
+bool X11CloseRequestQueued(TForm* main);
+
 }  // namespace platform
