@@ -1,0 +1,200 @@
+// The Wayland backend: backend.h's window-system half on a Wayland
+// compositor, offered to the choice of window system (window_system.h) by
+// the executables that link this directory (the program itself; the render
+// tool, the embedded saver and the tests stay on X11).
+//
+// The choice at start-up: Wayland when the environment names a compositor
+// (WAYLAND_DISPLAY or WAYLAND_SOCKET, as Xlib reads DISPLAY), it can be
+// reached and it offers xdg-shell (xdg_wm_base); X11 otherwise, so XWayland
+// stays the fallback. The connection the question was asked on is the one
+// used.
+//
+// Libraries: wayland-client, wayland-egl, EGL (with libGL for the GL
+// entries once an EGL context is current) and xkbcommon; at build time
+// wayland-protocols and wayland-scanner make the xdg-shell and xdg-output
+// client code.
+//
+// Files: display.cpp the connection (globals, outputs, seat, keys queued as
+// events), keymap.cpp the keyboard through xkbcommon and platform/xkb's key
+// rules, wayland_window.cpp the toplevels and their GL (EGL, a frame buffer
+// object over the client area, copied to each output's surface), this file
+// the loop and the table.
+#include <wayland-client.h>
+
+#include <cerrno>
+
+#include "platform/posix/clock.h"
+#include "platform/posix/heap.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/standard_fds.h"
+#include "platform/posix/stop_deadline.h"
+#include "platform/timer_queue.h"
+#include "platform/wayland/display.h"
+#include "platform/wayland/wayland_window.h"
+#include "platform/window_system.h"
+
+namespace platform {
+namespace {
+
+std::unique_ptr<WaylandDisplay>& Connection() {
+  static std::unique_ptr<WaylandDisplay> connection;
+  return connection;
+}
+
+bool Reachable() {
+  Connection() = WaylandDisplay::Open();
+  return Connection() != nullptr;
+}
+
+class Loop {
+ public:
+  static Loop& Get() {
+    static Loop loop;
+    return loop;
+  }
+  TimerQueue& timers() { return timers_; }
+
+  void Run(TForm& main) {
+    // From a close on, the clean-up gets a bounded time; the status stays 0
+    // when that runs out.
+    BoundStops();
+    if (StopSignalPending()) ArmStopDeadline(0);
+    while (!main.Closing()) Step(true);
+    ArmStopDeadline(0);
+  }
+
+  void ProcessMessages() {
+    while (Step(false)) {
+      TForm* main = Application->MainForm();
+      if (main != nullptr && main->Closing()) break;
+    }
+  }
+
+  // Whether what the compositor has sent holds a close of `main`'s window or
+  // a key that closes it; reads without waiting and delivers nothing.
+  bool CloseQueued(TForm& main) {
+    Compositor().Pump(0, -1);
+    WaylandWindow* window = WindowOf(main);
+    if (window == nullptr) return false;
+    for (const WaylandEvent& e : Compositor().events()) {
+      if (!window->Owns(e.surface)) continue;
+      if (e.kind == WaylandEvent::Kind::kClose) return true;
+      if (!FormWindow::ModalBoxOpen() && main.ClosesOnKey(e.key)) return true;
+    }
+    return false;
+  }
+
+ private:
+  Loop() : timers_(&MonotonicMs) {}
+
+  static WaylandWindow* WindowOf(TForm& form) {
+    WindowPeer* peer = form.Peer();
+    return peer != nullptr ? WaylandWindow::Of(FormWindow::FromHandle(peer->Handle())) : nullptr;
+  }
+
+  static WaylandWindow* Target(wl_surface* surface) {
+    for (FormWindow* w : FormWindow::Windows()) {
+      if (WaylandWindow::Of(w)->Owns(surface)) return WaylandWindow::Of(w);
+    }
+    return nullptr;
+  }
+
+  // One round: what the compositor has sent (without waiting), the events
+  // queued at its start, the termination signals, at most one paint, every
+  // due timer once; when none had anything to do and `wait` is set, waits
+  // for the compositor, a signal or the next timer. False when idle.
+  bool Step(bool wait) {
+    WaylandDisplay& d = Compositor();
+    TForm* main = Application->MainForm();
+    auto closing = [main] { return main != nullptr && main->Closing(); };
+    d.Pump(0, -1);
+    bool busy = false;
+    for (std::size_t queued = d.events().size(); queued > 0 && !d.events().empty() && !closing();
+         --queued) {
+      const WaylandEvent e = d.events().front();
+      d.events().pop_front();
+      busy = true;
+      WaylandWindow* w = Target(e.surface);
+      if (w == nullptr) continue;
+      if (e.kind == WaylandEvent::Kind::kClose) {
+        w->DeliverClose();
+      } else {
+        w->DeliverKey(e.key, e.shift);
+      }
+    }
+    if (TakeTerminationSignals() && main != nullptr) main->Close();
+    if (closing()) return true;
+    for (FormWindow* fw : FormWindow::Windows()) {
+      WaylandWindow* w = WaylandWindow::Of(fw);
+      if (w->NeedsPaint()) {
+        w->Paint();
+        busy = true;
+        break;
+      }
+    }
+    if (timers_.RunDue()) busy = true;
+    if (busy || !d.events().empty()) return true;
+    if (!wait) return false;
+    d.Pump(timers_.MillisecondsToNext(), TerminationSignalFd());
+    return true;
+  }
+
+  TimerQueue timers_;
+};
+
+void Connect() {
+  EnsureStandardFds();
+  KeepFreedHeap();
+  CatchTerminationSignals();
+}
+
+void Disconnect() {
+  Connection().reset();
+  DisarmStopDeadline();
+}
+
+std::unique_ptr<WindowPeer> CreatePeer(TForm& form) {
+  return std::make_unique<WaylandWindow>(form);
+}
+
+void RunLoop(TForm& main) { Loop::Get().Run(main); }
+
+void ProcessPending() { Loop::Get().ProcessMessages(); }
+
+void RunBox(TForm*, const std::string&, const std::string&) {
+  // No box is drawn on Wayland yet: the request is dropped.
+}
+
+void TimerRestarted(TTimer& timer) { Loop::Get().timers().Restart(&timer); }
+
+void TimerRemoved(TTimer& timer) { Loop::Get().timers().Remove(&timer); }
+
+bool CloseQueued(TForm* main) {
+  if (main == nullptr || !Loop::Get().CloseQueued(*main)) return false;
+  // The close is as good as decided: the rest of the frame is dropped.
+  ArmStopDeadline(0);
+  return true;
+}
+
+void GlRelease() {
+  std::string why;
+  const EGLDisplay d = WaylandEglDisplay(why);
+  if (d != EGL_NO_DISPLAY) eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+void GlDelete(void* context) {
+  std::string why;
+  const EGLDisplay d = WaylandEglDisplay(why);
+  if (d != EGL_NO_DISPLAY) eglDestroyContext(d, static_cast<EGLContext>(context));
+}
+
+PROC GlAddress(const char* name) { return reinterpret_cast<PROC>(eglGetProcAddress(name)); }
+
+const WindowSystem kWayland = {"Wayland",      Connect,  Disconnect,     CreatePeer,   RunLoop,
+                               ProcessPending, RunBox,   TimerRestarted, TimerRemoved, CloseQueued,
+                               GlRelease,      GlDelete, GlAddress};
+
+[[maybe_unused]] const bool kOffered = OfferWindowSystem(kWayland, Reachable);
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,109 @@
+// The one connection to the Wayland compositor: its globals, its outputs
+// and their logical places (xdg-output), the seat's keyboard (through
+// WaylandKeymap) and pointer, and what the listeners heard, queued as
+// window-system events for the loop to deliver.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/forms.h"
+#include "platform/wayland/keymap.h"
+
+struct wl_compositor;
+struct wl_display;
+struct wl_keyboard;
+struct wl_output;
+struct wl_pointer;
+struct wl_registry;
+struct wl_seat;
+struct wl_surface;
+struct xdg_wm_base;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
+
+namespace platform {
+
+// One wl_output, with its place in the compositor's logical space.
+struct WaylandOutput {
+  std::uint32_t globalName = 0;
+  wl_output* output = nullptr;
+  zxdg_output_v1* xdgOutput = nullptr;
+  int x = 0, y = 0, width = 0, height = 0;  // logical
+  int modeWidth = 0, modeHeight = 0;        // pixels, without xdg-output
+  bool placed = false;                      // xdg-output told the place
+};
+
+// An event from the compositor, for the loop to deliver in order.
+struct WaylandEvent {
+  enum class Kind { kKey, kClose };
+  Kind kind;
+  wl_surface* surface = nullptr;  // where it happened
+  Word key = 0;
+  TShiftState shift = 0;
+};
+
+class WaylandDisplay {
+ public:
+  // Connects to the compositor WAYLAND_DISPLAY (or WAYLAND_SOCKET) names,
+  // when one is named: null when none is, when it cannot be reached, or when
+  // it offers no xdg-shell.
+  static std::unique_ptr<WaylandDisplay> Open();
+  ~WaylandDisplay();
+  WaylandDisplay(const WaylandDisplay&) = delete;
+  WaylandDisplay& operator=(const WaylandDisplay&) = delete;
+
+  wl_display* display() const { return display_; }
+  wl_compositor* compositor() const { return compositor_; }
+  xdg_wm_base* wmBase() const { return wmBase_; }
+  const std::vector<std::unique_ptr<WaylandOutput>>& outputs() const { return outputs_; }
+  // The outputs' bounding box in logical coordinates.
+  void Bounds(int& x, int& y, int& width, int& height) const;
+  const std::string& name() const { return name_; }
+
+  // Sends what is buffered, reads what the compositor has sent (waiting up
+  // to `timeoutMs` for it, -1 for ever, also waking on `otherFd` when it is
+  // not -1) and runs the listeners. A lost connection ends the program with
+  // one line.
+  void Pump(int timeoutMs, int otherFd);
+  // Sends what is buffered and waits until the compositor has handled it.
+  void Roundtrip();
+  std::deque<WaylandEvent>& events() { return events_; }
+
+  // The listeners' side.
+  void AddGlobal(wl_registry* registry, std::uint32_t name, const char* interface,
+                 std::uint32_t version);
+  void RemoveGlobal(std::uint32_t name);
+  void SeatCapabilities(std::uint32_t caps);
+  WaylandKeymap& keymap() { return keymap_; }
+  void PointerEntered(std::uint32_t serial);
+  void KeyboardFocus(wl_surface* surface) { keyboardFocus_ = surface; }
+  wl_surface* keyboardFocus() const { return keyboardFocus_; }
+
+ private:
+  WaylandDisplay() = default;
+  [[noreturn]] void Lost() const;
+  void PlaceOutput(WaylandOutput& output);
+
+  wl_display* display_ = nullptr;
+  wl_registry* registry_ = nullptr;
+  wl_compositor* compositor_ = nullptr;
+  xdg_wm_base* wmBase_ = nullptr;
+  zxdg_output_manager_v1* outputManager_ = nullptr;
+  wl_seat* seat_ = nullptr;
+  wl_keyboard* keyboard_ = nullptr;
+  wl_pointer* pointer_ = nullptr;
+  wl_surface* keyboardFocus_ = nullptr;
+  std::vector<std::unique_ptr<WaylandOutput>> outputs_;
+  std::deque<WaylandEvent> events_;
+  WaylandKeymap keymap_;
+  std::string name_;
+};
+
+// The connection the backend was chosen for.
+WaylandDisplay& Compositor();
+
+}  // namespace platform
