@@ -10,8 +10,9 @@
 # Checks: one full-screen window per output, each titled as the program
 # titles its window; every output shows the lattice edge to edge and it
 # turns; key 1 flips the title; T stops the turning and T again starts it;
-# Esc ends the program with status 0; SIGTERM with status 0; the compositor
-# killed under it: one line on stderr and status 1.
+# Esc ends the program with status 0; SIGTERM with status 0; a close by the
+# compositor while the windows are on a workspace that is not shown, status
+# 0; the compositor killed under it: one line on stderr and status 1.
 #
 # The keys take a path (compositor, program) that nothing the test can ask
 # orders, so after each key the test waits for what the key does: the title,
@@ -215,6 +216,25 @@ wait_app
 [ "$APP_STATUS" = 0 ] || fail "SIGTERM: exit status $APP_STATUS"
 [ ! -s "$E2E_WORK/app.err" ] || fail "SIGTERM: stderr: $(cat "$E2E_WORK/app.err")"
 note "SIGTERM: status 0, nothing on stderr"
+
+# --- Hidden, then closed by the compositor: a window that is not shown gets
+# no frame callbacks, and the loop, which never waits for one, still takes
+# the close.
+start_program
+swaymsg -q '[app_id="vellumrig"] move container to workspace hidden' ||
+  fail "the windows cannot be moved to another workspace"
+hidden_views() {
+  local list
+  list=$(swaymsg -t get_tree | jq -r '.. | objects | select(.app_id? == "vellumrig") | .visible')
+  [ "$(grep -c . <<<"$list")" = "$expected_outputs" ] && [ "$(sort -u <<<"$list")" = false ]
+}
+wait_until hidden_views || fail "the windows are still shown"
+note "the windows are on a workspace that is not shown"
+swaymsg -q '[app_id="vellumrig"] kill' || fail "sway cannot close the windows"
+wait_app
+[ "$APP_STATUS" = 0 ] || fail "closed by sway while hidden: exit status $APP_STATUS"
+[ ! -s "$E2E_WORK/app.err" ] || fail "closed by sway while hidden: stderr: $(cat "$E2E_WORK/app.err")"
+note "closed by sway while hidden: status 0, nothing on stderr"
 
 # --- The compositor killed under the program.
 start_program
