@@ -149,6 +149,7 @@ void Connect() {
 }
 
 void Disconnect() {
+  WaylandEglTerminate();
   Connection().reset();
   DisarmStopDeadline();
 }

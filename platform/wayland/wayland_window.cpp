@@ -108,6 +108,14 @@ EGLDisplay WaylandEglDisplay(std::string& why) {
   return g_egl;
 }
 
+void WaylandEglTerminate() {
+  if (g_egl == EGL_NO_DISPLAY) return;
+  eglMakeCurrent(g_egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglTerminate(g_egl);
+  eglReleaseThread();
+  g_egl = EGL_NO_DISPLAY;
+}
+
 WaylandWindow::WaylandWindow(TForm& form) : FormWindow(form) {}
 
 WaylandWindow::~WaylandWindow() {

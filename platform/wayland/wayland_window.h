@@ -101,5 +101,8 @@ class WaylandWindow : public FormWindow {
 // The EGL display over the compositor's connection (egl.cpp), initialised on
 // first use; EGL_NO_DISPLAY when EGL cannot draw there (`why` says why).
 EGLDisplay WaylandEglDisplay(std::string& why);
+// Ends EGL's use of the connection, if it began; before the connection
+// closes.
+void WaylandEglTerminate();
 
 }  // namespace platform

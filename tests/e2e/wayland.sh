@@ -10,7 +10,7 @@
 # Checks: one full-screen window per output, each titled as the program
 # titles its window; every output shows the lattice edge to edge and it
 # turns; key 1 flips the title; T stops the turning and T again starts it;
-# Esc ends the program with status 0; SIGTERM with status 0; a close by the
+# the same physical keys on the French, Russian and Dvorak layouts; Esc ends the program with status 0; SIGTERM with status 0; a close by the
 # compositor while the windows are on a workspace that is not shown, status
 # 0; the compositor killed under it: one line on stderr and status 1.
 #
@@ -202,6 +202,32 @@ note "T: the lattice stands still"
 type_keys t
 wait_until turning_on "$first" || fail "T again: the lattice does not turn"
 note "T again: the lattice turns"
+
+# Other layouts, by position: a keyboard with the French, Russian or Dvorak
+# layout types once; sway hands its keymap to the program with its keys.
+# AE01 is 1 on both (ampersand's key on AZERTY), AD05 is T's key on the US
+# layout (Cyrillic_ie on Russian).
+layout_keys() {
+  "$WL_KEYS" --layout "$@" 2>>"$E2E_WORK/keys.err" || fail "typing $* : $(cat "$E2E_WORK/keys.err")"
+}
+for layout in fr ru; do
+  expected=$(flip_depth "$(wl_title)")
+  layout_keys "$layout" '<AE01>'
+  wait_until wl_title_is "$expected" || fail "$layout: the key of 1 left the title \"$(wl_title)\""
+  note "$layout: the key of 1 flips the title"
+done
+layout_keys ru '<AD05>'
+wait_until standing_on "$first" || fail "ru: T's key did not stop the turning"
+layout_keys ru '<AD05>'
+wait_until turning_on "$first" || fail "ru: T's key again did not start the turning"
+note "ru: T's key stops and starts the turning"
+# Dvorak puts T where the US layout has K: the program reads the keymap the
+# keyboard brought, not the one it had.
+layout_keys 'us(dvorak)' '<AC08>'
+wait_until standing_on "$first" || fail "Dvorak: T's key did not stop the turning"
+layout_keys 'us(dvorak)' '<AC08>'
+wait_until turning_on "$first" || fail "Dvorak: T's key again did not start the turning"
+note "Dvorak: T's key (US K's place) stops and starts the turning"
 
 type_keys Escape
 wait_app
