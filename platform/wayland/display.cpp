@@ -53,8 +53,6 @@ void OnOutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t widt
                   std::int32_t height, std::int32_t) {
   if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
   WaylandOutput& o = OutputOf(data);
-  o.modeWidth = width;
-  o.modeHeight = height;
   if (!o.placed) {
     o.width = width;
     o.height = height;
@@ -292,10 +290,6 @@ void WaylandDisplay::Lost() const {
   const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
   (void)ignored;
   _exit(1);
-}
-
-void WaylandDisplay::Roundtrip() {
-  if (wl_display_roundtrip(display_) < 0) Lost();
 }
 
 void WaylandDisplay::Pump(int timeoutMs, int otherFd) {

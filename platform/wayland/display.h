@@ -32,9 +32,10 @@ struct WaylandOutput {
   std::uint32_t globalName = 0;
   wl_output* output = nullptr;
   zxdg_output_v1* xdgOutput = nullptr;
-  int x = 0, y = 0, width = 0, height = 0;  // logical
-  int modeWidth = 0, modeHeight = 0;        // pixels, without xdg-output
-  bool placed = false;                      // xdg-output told the place
+  // Logical; from wl_output's geometry and current mode until xdg-output
+  // tells the logical place.
+  int x = 0, y = 0, width = 0, height = 0;
+  bool placed = false;  // xdg-output told the place
 };
 
 // An event from the compositor, for the loop to deliver in order.
@@ -69,8 +70,6 @@ class WaylandDisplay {
   // not -1) and runs the listeners. A lost connection ends the program with
   // one line.
   void Pump(int timeoutMs, int otherFd);
-  // Sends what is buffered and waits until the compositor has handled it.
-  void Roundtrip();
   std::deque<WaylandEvent>& events() { return events_; }
 
   // The listeners' side.

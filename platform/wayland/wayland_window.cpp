@@ -94,7 +94,9 @@ EGLDisplay WaylandEglDisplay(std::string& why) {
   static bool tried = false;
   if (!tried) {
     tried = true;
-    EGLDisplay d = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(Compositor().display()));
+    wl_display* display = Compositor().display();
+    EGLDisplay d = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, display, nullptr);
+    if (d == EGL_NO_DISPLAY) d = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(display));
     EGLint major = 0, minor = 0;
     if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) {
       g_eglWhy = "EGL cannot draw on the Wayland compositor";

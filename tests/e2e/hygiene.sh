@@ -72,9 +72,11 @@ non_x=$(grep -E 'connect\(' <<<"$sockets" | grep -v 'X11-unix/X' || true)
 note "connections: $(grep -cE 'connect\(' <<<"$sockets") to the X display's socket only"
 
 # Environment: the program's own code asks for nothing (DISPLAY, for its
-# messages, is the display connection); the libraries' look-ups are listed.
+# messages, is the display connection; WAYLAND_DISPLAY and WAYLAND_SOCKET
+# are the choice of window system, Wayland only where they name a
+# compositor); the libraries' look-ups are listed.
 own=$(awk -F'\t' -v p="$program" '$2 == p {print $1}' "$E2E_WORK/getenv.log" | sort -u |
-  grep -vx DISPLAY || true)
+  grep -vxE 'DISPLAY|WAYLAND_DISPLAY|WAYLAND_SOCKET' || true)
 note "environment read by libraries: $(awk -F'\t' -v p="$program" '$2 != p {print $1}' "$E2E_WORK/getenv.log" | sort -u | tr '\n' ' ')"
 [ -z "$own" ] || fail "the program read environment variables: $own"
 echo "PASS hygiene.sh"
