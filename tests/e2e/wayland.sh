@@ -199,6 +199,16 @@ first=$(output_rects | head -n 1 | cut -d' ' -f1)
 type_keys t
 wait_until standing_on "$first" || fail "T: the lattice still turns"
 note "T: the lattice stands still"
+if [ "$outputs" = two ]; then
+  # One picture over both outputs: the second shows the part right of the
+  # first, not the picture's top left corner again.
+  wait_until standing_on HEADLESS-2 || fail "T: the lattice still turns on HEADLESS-2"
+  shot left HEADLESS-1
+  convert "$E2E_WORK/shots/left.png" -crop 800x600+0+0 +repage "$E2E_WORK/shots/corner.png"
+  ! same_pictures "$E2E_WORK/shots/corner.png" "$E2E_WORK/shots/HEADLESS-2-b.png" ||
+    fail "HEADLESS-2 shows the top left corner of the picture"
+  note "HEADLESS-2 shows its own part of the picture, not the top left corner"
+fi
 type_keys t
 wait_until turning_on "$first" || fail "T again: the lattice does not turn"
 note "T again: the lattice turns"
