@@ -9,6 +9,25 @@
 // stays the fallback. The connection the question was asked on is the one
 // used.
 //
+// Two backends in one executable: backend.h's window-system entries are
+// defined once (window_system.cpp) and forward to a table of entry points
+// (WindowSystem) chosen on the first call. X11 supplies its table always;
+// this file's static initialiser offers the Wayland table with the probe
+// above, so only executables that link this directory can choose it.
+//
+// The picture: one GL context draws the form's whole client area, the
+// outputs' bounding box in logical coordinates, into a frame buffer object;
+// a buffer swap copies each output's part to that output's full-screen
+// surface and swaps it with a swap interval of 0, so the form sees one
+// client size as on X11 and a hidden surface never blocks the loop.
+//
+// The loop: the listeners translate what the compositor sends into queued
+// events (keys, closes); each round reads without waiting, delivers what
+// was queued at its start, takes the termination signals, paints at most
+// one window and runs the due timers, then waits on the connection, the
+// signal pipe and the next timer. Looking for a pending close
+// (CloseRequestQueued) reads into the same queue and delivers nothing.
+//
 // Libraries: wayland-client, wayland-egl, EGL (with libGL for the GL
 // entries once an EGL context is current) and xkbcommon; at build time
 // wayland-protocols and wayland-scanner make the xdg-shell and xdg-output
