@@ -2,10 +2,12 @@
 # The full-screen screen saver under Wine, on Wine's virtual desktop (the
 # private Xvfb display of wine.sh): "vellumrig.scr /s" covers the desktop
 # and draws the turning lattice; pointer jitter of up to 3 px does not end
-# it; a second "/s" ends at once while it runs; a key, a click, the wheel
-# and a 20 px move each end it with status 0.
+# it; a second "/s" ends at once while it runs; Windows' SC_SCREENSAVE is
+# swallowed; a key, a click, the wheel, a 20 px move, WM_CLOSE,
+# WM_ENDSESSION and another window taking the foreground each end it with
+# status 0.
 #
-#   scr_fullscreen.sh BUILD_DIR SAVER.scr
+#   scr_fullscreen.sh BUILD_DIR SAVER.scr MESSAGE_PROBE.exe
 #
 # The saver writes a line for every pointer move it sees when
 # VELLUMRIG_TRACE_POINTER is set: that line is the barrier after a move
@@ -16,6 +18,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/lib.sh"
 BUILD=$1
 SAVER=$2
+PROBE=$3
 WINE_SH="$here/wine.sh"
 eval "export $("$WINE_SH" env "$BUILD")"
 export WINEDEBUG=-all
@@ -92,6 +95,11 @@ note "a second /s: status $second after $((($(date +%s%N) - start) / 1000000)) m
 [ ! -s "$E2E_WORK/second.out" ] || fail "the second saver said: $(cat "$E2E_WORK/second.out")"
 running || fail "the second saver ended the first"
 
+# SC_SCREENSAVE, sent (handled when the probe ends), does not end it.
+"$WINE_SH" run "$PROBE" screensave || fail "the message probe failed"
+running || fail "SC_SCREENSAVE ended the saver"
+note "SC_SCREENSAVE: swallowed, the saver runs on"
+
 # Each of these ends it, status 0, nothing said.
 end_by() {
   local what=$1
@@ -110,4 +118,19 @@ end_by "the wheel" xdotool click 5
 start_saver
 end_by "a 20 px move" xdotool mousemove $((HOME_X + 20)) "$HOME_Y"
 err | grep -q "^pointer $((HOME_X + 20)) $HOME_Y moved$" || fail "the move was not the one seen: $(err)"
+start_saver
+end_by "WM_CLOSE" "$WINE_SH" run "$PROBE" close
+start_saver
+end_by "WM_ENDSESSION" "$WINE_SH" run "$PROBE" endsession
+# Another program's window made the foreground window; the probe waits
+# until the saver's window is gone.
+activate() {
+  "$WINE_SH" run "$PROBE" activate &
+  PROBE_PID=$!
+  E2E_PIDS+=("$PROBE_PID")
+}
+start_saver
+end_by "losing the foreground" activate
+wait "$PROBE_PID" || fail "the probe that took the foreground failed"
+forget_pid "$PROBE_PID"
 echo "PASS"
