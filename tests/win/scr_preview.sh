@@ -20,6 +20,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/lib.sh"
+source "$here/host_lib.sh"
 BUILD=$1
 HOST=$2
 SAVER=$(realpath "$3")
@@ -30,21 +31,7 @@ export WINEDEBUG=-all
 export VELLUMRIG_TRACE_FRAMES=1
 
 # The host, driven through two pipes: each command is answered with one line.
-mkfifo "$E2E_WORK/commands" "$E2E_WORK/replies"
-"$WINE_SH" run "$HOST" "Z:${SAVER//\//\\}" <"$E2E_WORK/commands" >"$E2E_WORK/replies" \
-  2>"$E2E_WORK/host.err" &
-HOST_PID=$!
-E2E_PIDS+=("$HOST_PID")
-exec 3>"$E2E_WORK/commands" 4<"$E2E_WORK/replies"
-reply() {
-  local line
-  read -r -t "$E2E_PATIENCE" -u 4 line || fail "the host did not answer ($(cat "$E2E_WORK/host.err"))"
-  REPLY_LINE=${line%$'\r'}
-}
-ask() {
-  echo "$1" >&3
-  reply
-}
+start_host "$HOST" "$SAVER"
 
 reply
 read -r word host_handle host_size <<<"$REPLY_LINE"
@@ -135,10 +122,7 @@ note "the saver ended $after ms after the host's window was destroyed, status $s
 [ "$status" -eq 0 ] || fail "the saver's status after its host went: $status"
 # Generous: the saver looks every 100 ms; a loaded machine may be far slower.
 [ "$after" -lt 30000 ] || fail "the saver took $after ms to end"
-echo quit >&3
-exec 3>&-
-wait "$HOST_PID" || true
-forget_pid "$HOST_PID"
+stop_host
 [ -z "$(said)" ] || fail "the host or the saver said: $(said)"
 
 # Handles that name no live window: the host's, now destroyed, and numbers

@@ -9,6 +9,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/lib.sh"
+source "$here/host_lib.sh"
 BUILD=$1
 HOST=$2
 SAVER=$(realpath "$3")
@@ -17,21 +18,7 @@ eval "export $("$WINE_SH" env "$BUILD")"
 export WINEDEBUG=-all
 
 # Owned by the host's window.
-mkfifo "$E2E_WORK/commands" "$E2E_WORK/replies"
-"$WINE_SH" run "$HOST" "Z:${SAVER//\//\\}" /c <"$E2E_WORK/commands" >"$E2E_WORK/replies" \
-  2>"$E2E_WORK/host.err" &
-HOST_PID=$!
-E2E_PIDS+=("$HOST_PID")
-exec 3>"$E2E_WORK/commands" 4<"$E2E_WORK/replies"
-reply() {
-  local line
-  read -r -t "$E2E_PATIENCE" -u 4 line || fail "the host did not answer ($(cat "$E2E_WORK/host.err"))"
-  REPLY_LINE=${line%$'\r'}
-}
-ask() {
-  echo "$1" >&3
-  reply
-}
+start_host "$HOST" "$SAVER" /c
 reply
 [[ "$REPLY_LINE" =~ ^window\ [0-9]+\ 152x112$ ]] || fail "the host's window: $REPLY_LINE"
 ask start
@@ -48,10 +35,7 @@ xdotool key Return
 ask wait
 [ "$REPLY_LINE" = "exited 0" ] || fail "Enter: the saver $REPLY_LINE"
 note "Enter closed the box, status 0"
-echo quit >&3
-exec 3>&-
-wait "$HOST_PID" || true
-forget_pid "$HOST_PID"
+stop_host
 [ ! -s "$E2E_WORK/host.err" ] || fail "the host or the saver said: $(cat "$E2E_WORK/host.err")"
 
 # Without an owner: the box is a top-level window of its own.
