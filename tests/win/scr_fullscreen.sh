@@ -16,6 +16,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/lib.sh"
+source "$here/scr_lib.sh"
 BUILD=$1
 SAVER=$2
 PROBE=$3
@@ -27,19 +28,6 @@ IFS=x read -r SCREEN_W SCREEN_H <<<"$(screen_size)"
 # Where the pointer rests as the saver starts.
 HOME_X=100 HOME_Y=100
 
-# The saver's window: its viewable one as large as the desktop.
-app_window() {
-  local w
-  for w in $(xdotool search --classname '^vellumrig\.scr$' 2>/dev/null); do
-    if window_viewable "$w" && [ "$(geometry "$w")" = "${SCREEN_W}x${SCREEN_H}+0+0" ]; then
-      APP_WIN=$w
-      return 0
-    fi
-  done
-  return 1
-}
-changed_pixels() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | cut -d' ' -f1 || true; }
-colours() { convert "$1" -format %k info:; }
 drawn() {
   screenshot "$E2E_WORK/$1.png"
   [ "$(colours "$E2E_WORK/$1.png")" -gt 1000 ]
@@ -56,7 +44,7 @@ start_saver() {
   VELLUMRIG_TRACE_POINTER=1 "$WINE_SH" run "$SAVER" /s 2>"$E2E_WORK/app.err" &
   APP_PID=$!
   E2E_PIDS+=("$APP_PID")
-  wait_until app_window || fail "no window covering the desktop"
+  wait_until saver_window "${SCREEN_W}x${SCREEN_H}+0+0" || fail "no window covering the desktop"
   wait_until drawn first || fail "no lattice on the screen"
 }
 # The saver's standard error, its lines as Windows ends them (CR LF) read.

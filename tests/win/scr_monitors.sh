@@ -12,6 +12,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/lib.sh"
+source "$here/scr_lib.sh"
 BUILD=$(cd "$1" && pwd)
 SAVER=$(realpath "$2")
 MONITOR_PROBE=$(realpath "$3")
@@ -51,18 +52,6 @@ note "Windows reports: $(paste -sd ';' - <"$E2E_WORK/monitors.txt")"
 monitor 0 0 1280 720
 monitor 1280 0 2560 720" ] || fail "Windows does not report the two monitors"
 
-app_window() {
-  local w
-  for w in $(xdotool search --classname '^vellumrig\.scr$' 2>/dev/null); do
-    if window_viewable "$w" && [ "$(geometry "$w")" = "2560x720+0+0" ]; then
-      APP_WIN=$w
-      return 0
-    fi
-  done
-  return 1
-}
-changed_pixels() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | cut -d' ' -f1 || true; }
-colours() { convert "$1" -format %k info:; }
 # Each monitor shows the lattice, and the same picture as the other.
 halves_alike() {
   screenshot "$E2E_WORK/screen.png"
@@ -76,7 +65,7 @@ xdotool mousemove 640 360
 wine "$RUNNER" "$(winpath "$SAVER")" /s 2>"$E2E_WORK/app.err" &
 APP_PID=$!
 E2E_PIDS+=("$APP_PID")
-wait_until app_window || fail "no window covering both monitors"
+wait_until saver_window 2560x720+0+0 || fail "no window covering both monitors"
 note "saver window $APP_WIN: $(geometry "$APP_WIN")"
 wait_until halves_alike || fail "the monitors do not show the same whole picture: $(colours "$E2E_WORK/left.png") and $(colours "$E2E_WORK/right.png") colours, $(changed_pixels "$E2E_WORK/left.png" "$E2E_WORK/right.png") pixels differ"
 note "left monitor: $(colours "$E2E_WORK/left.png") colours, right: $(colours "$E2E_WORK/right.png"), $(changed_pixels "$E2E_WORK/left.png" "$E2E_WORK/right.png") pixels differ"

@@ -20,7 +20,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/lib.sh"
-source "$here/host_lib.sh"
+source "$here/scr_lib.sh"
 BUILD=$1
 HOST=$2
 SAVER=$(realpath "$3")
@@ -53,7 +53,6 @@ grown() {
   IFS='x+' read -r w h x y <<<"$1"
   echo "$((w + 2 * $2))x$((h + 2 * $2))+$((x - $2))+$((y - $2))"
 }
-changed_pixels() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | cut -d' ' -f1 || true; }
 # FRAME: the last frame of size WxH the saver described, as "COLOURS SUM".
 last_frame() {
   FRAME=$(tr -d '\r' <"$E2E_WORK/host.err" | awk -v size="$1" '$1 == "frame" && $3 == size { f = $5 " " $7 } END { print f }')

@@ -9,7 +9,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/lib.sh"
-source "$here/host_lib.sh"
+source "$here/scr_lib.sh"
 BUILD=$1
 HOST=$2
 SAVER=$(realpath "$3")

@@ -1,5 +1,6 @@
-# The preview host (preview_host.exe) driven from a test script, for the
-# screen saver's tests; sourced after tests/e2e/lib.sh, with WINE_SH set.
+# Helpers of the screen saver's tests: the preview host (preview_host.exe)
+# driven from the script, the saver's window and pictures of the screen.
+# Sourced after tests/e2e/lib.sh; start_host needs WINE_SH.
 
 # start_host HOST.exe PROGRAM [OPTION]: the host, with PROGRAM (a Unix path)
 # as the program it starts; its standard error in $E2E_WORK/host.err.
@@ -33,3 +34,19 @@ stop_host() {
   wait "$HOST_PID" || true
   forget_pid "$HOST_PID"
 }
+
+# The saver's viewable window of geometry WxH+X+Y, in APP_WIN.
+saver_window() {
+  local w
+  for w in $(xdotool search --classname '^vellumrig\.scr$' 2>/dev/null); do
+    if window_viewable "$w" && [ "$(geometry "$w")" = "$1" ]; then
+      APP_WIN=$w
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Pixels that differ between two pictures; distinct colours of one.
+changed_pixels() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | cut -d' ' -f1 || true; }
+colours() { convert "$1" -format %k info:; }
