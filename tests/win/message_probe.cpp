@@ -6,6 +6,8 @@
 //   message_probe endsession   sends WM_ENDSESSION (the session ends)
 //   message_probe activate     shows a window of its own and makes it the
 //                              foreground window
+//   message_probe cursor       prints where Windows has the pointer, "X Y"
+//                              (needs no saver)
 //
 // A sent message has been handled when SendMessage returns: the probe's own
 // end is the barrier. Exit status 0, or 1 when there is no such window.
@@ -17,8 +19,14 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: message_probe screensave|close|endsession|activate\n");
+    std::fprintf(stderr, "usage: message_probe screensave|close|endsession|activate|cursor\n");
     return 2;
+  }
+  if (std::strcmp(argv[1], "cursor") == 0) {
+    POINT at{};
+    if (!GetCursorPos(&at)) return 1;
+    std::printf("%ld %ld\n", at.x, at.y);
+    return 0;
   }
   const HWND saver = FindWindowW(L"VellumrigForm", nullptr);
   if (saver == nullptr) {

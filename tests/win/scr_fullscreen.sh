@@ -38,8 +38,13 @@ turning() {
 
 # start_saver: the saver with the pointer at home, waited for until it covers
 # the desktop and draws.
+# Wine learns where the X pointer went from the events its desktop reads,
+# some time after the move: the saver takes the pointer's place as it starts
+# for where it rests, so it starts only once Windows has the pointer there.
+pointer_home() { [ "$("$WINE_SH" run "$PROBE" cursor | tr -d '\r')" = "$HOME_X $HOME_Y" ]; }
 start_saver() {
   xdotool mousemove "$HOME_X" "$HOME_Y"
+  wait_until pointer_home || fail "Windows never had the pointer at $HOME_X,$HOME_Y"
   : >"$E2E_WORK/app.err"
   VELLUMRIG_TRACE_POINTER=1 "$WINE_SH" run "$SAVER" /s 2>"$E2E_WORK/app.err" &
   APP_PID=$!

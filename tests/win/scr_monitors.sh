@@ -61,7 +61,12 @@ halves_alike() {
     [ "$(changed_pixels "$E2E_WORK/left.png" "$E2E_WORK/right.png")" -lt 9216 ]
 }
 
+# The saver takes the pointer's place as it starts for where it rests: it
+# starts once Windows, which learns of the move from X events some time
+# after it, has the pointer there.
 xdotool mousemove 640 360
+pointer_there() { [ "$(wine "$RUNNER" "$(winpath "$MONITOR_PROBE")" cursor | tr -d '\r')" = "640 360" ]; }
+wait_until pointer_there || fail "Windows never had the pointer at 640,360"
 wine "$RUNNER" "$(winpath "$SAVER")" /s 2>"$E2E_WORK/app.err" &
 APP_PID=$!
 E2E_PIDS+=("$APP_PID")
