@@ -8,6 +8,8 @@
 //                              foreground window
 //   message_probe cursor       prints where Windows has the pointer, "X Y"
 //                              (needs no saver)
+//   message_probe foreground   prints the foreground window's class and
+//                              title, "CLASS TITLE" (needs no saver)
 //
 // A sent message has been handled when SendMessage returns: the probe's own
 // end is the barrier. Exit status 0, or 1 when there is no such window.
@@ -19,8 +21,19 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: message_probe screensave|close|endsession|activate|cursor\n");
+    std::fprintf(stderr,
+                 "usage: message_probe screensave|close|endsession|activate|cursor|foreground\n");
     return 2;
+  }
+  if (std::strcmp(argv[1], "foreground") == 0) {
+    const HWND window = GetForegroundWindow();
+    char name[64] = "", title[256] = "";
+    if (window != nullptr) {
+      GetClassNameA(window, name, sizeof name);
+      GetWindowTextA(window, title, sizeof title);
+    }
+    std::printf("%s %s\n", name, title);
+    return 0;
   }
   if (std::strcmp(argv[1], "cursor") == 0) {
     POINT at{};

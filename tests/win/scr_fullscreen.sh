@@ -51,7 +51,10 @@ start_saver() {
   E2E_PIDS+=("$APP_PID")
   wait_until saver_window "${SCREEN_W}x${SCREEN_H}+0+0" || fail "no window covering the desktop"
   wait_until drawn first || fail "no lattice on the screen"
+  # Keys reach it once Windows has made it the foreground window.
+  wait_until saver_in_front || fail "the saver never came to the front"
 }
+saver_in_front() { [[ "$("$WINE_SH" run "$PROBE" foreground | tr -d '\r')" == "VellumrigForm "* ]]; }
 # The saver's standard error, its lines as Windows ends them (CR LF) read.
 err() { tr -d '\r' <"$E2E_WORK/app.err"; }
 # Whatever the saver said but the pointer trace.

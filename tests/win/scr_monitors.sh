@@ -8,7 +8,7 @@
 # as a screen of its size would: the two halves of the screen are the same
 # picture. A key ends it with status 0.
 #
-#   scr_monitors.sh BUILD_DIR SAVER.scr MONITOR_PROBE.exe
+#   scr_monitors.sh BUILD_DIR SAVER.scr MONITOR_PROBE.exe MESSAGE_PROBE.exe
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/lib.sh"
@@ -16,6 +16,7 @@ source "$here/scr_lib.sh"
 BUILD=$(cd "$1" && pwd)
 SAVER=$(realpath "$2")
 MONITOR_PROBE=$(realpath "$3")
+MESSAGE_PROBE=$(realpath "$4")
 RUNNER=$BUILD/tests/win/child_runner.exe
 export WINEPREFIX=$BUILD/wine-monitors/prefix WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" MESA_SHADER_CACHE_DISABLE=true
@@ -65,7 +66,8 @@ halves_alike() {
 # starts once Windows, which learns of the move from X events some time
 # after it, has the pointer there.
 xdotool mousemove 640 360
-pointer_there() { [ "$(wine "$RUNNER" "$(winpath "$MONITOR_PROBE")" cursor | tr -d '\r')" = "640 360" ]; }
+probe() { wine "$RUNNER" "$(winpath "$MESSAGE_PROBE")" "$1" | tr -d '\r'; }
+pointer_there() { [ "$(probe cursor)" = "640 360" ]; }
 wait_until pointer_there || fail "Windows never had the pointer at 640,360"
 wine "$RUNNER" "$(winpath "$SAVER")" /s 2>"$E2E_WORK/app.err" &
 APP_PID=$!
@@ -74,6 +76,9 @@ wait_until saver_window 2560x720+0+0 || fail "no window covering both monitors"
 note "saver window $APP_WIN: $(geometry "$APP_WIN")"
 wait_until halves_alike || fail "the monitors do not show the same whole picture: $(colours "$E2E_WORK/left.png") and $(colours "$E2E_WORK/right.png") colours, $(changed_pixels "$E2E_WORK/left.png" "$E2E_WORK/right.png") pixels differ"
 note "left monitor: $(colours "$E2E_WORK/left.png") colours, right: $(colours "$E2E_WORK/right.png"), $(changed_pixels "$E2E_WORK/left.png" "$E2E_WORK/right.png") pixels differ"
+# A key reaches the saver once Windows has made it the foreground window.
+saver_in_front() { [[ "$(probe foreground)" == "VellumrigForm "* ]]; }
+wait_until saver_in_front || fail "the saver never came to the front"
 xdotool key a
 wait_app
 [ "$APP_STATUS" -eq 0 ] || fail "a key: status $APP_STATUS"

@@ -5,7 +5,11 @@
 # settings; "/c", no argument and words it does not know show the box
 # without an owner. Enter closes it and the saver ends with status 0.
 #
-#   scr_settings.sh BUILD_DIR PREVIEW_HOST.exe SAVER.scr
+#   scr_settings.sh BUILD_DIR PREVIEW_HOST.exe SAVER.scr MESSAGE_PROBE.exe
+#
+# Enter is typed only once Windows has made the box the foreground window,
+# which takes it some time after the box is shown: before, the key goes to
+# whatever had the keyboard.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/lib.sh"
@@ -13,9 +17,12 @@ source "$here/scr_lib.sh"
 BUILD=$1
 HOST=$2
 SAVER=$(realpath "$3")
+PROBE=$4
 WINE_SH="$here/wine.sh"
 eval "export $("$WINE_SH" env "$BUILD")"
 export WINEDEBUG=-all
+
+box_in_front() { [ "$("$WINE_SH" run "$PROBE" foreground | tr -d '\r')" = "#32770 Vellumrig" ]; }
 
 # Owned by the host's window.
 start_host "$HOST" "$SAVER" /c
@@ -31,6 +38,7 @@ note "$REPLY_LINE"
 [ "${BASH_REMATCH[1]}" = "$saver_pid" ] || fail "the box is not the saver's: $REPLY_LINE"
 [[ "${BASH_REMATCH[2]}" == *"Vellumrig screen saver"*"no settings"* ]] ||
   fail "the box does not say what it should: ${BASH_REMATCH[2]}"
+wait_until box_in_front || fail "the box never came to the front"
 xdotool key Return
 ask wait
 [ "$REPLY_LINE" = "exited 0" ] || fail "Enter: the saver $REPLY_LINE"
@@ -54,6 +62,7 @@ for args in "/c" "" "-C" "/settings" "x"; do
   APP_PID=$!
   E2E_PIDS+=("$APP_PID")
   wait_until box_shown || fail "\"$args\": no box"
+  wait_until box_in_front || fail "\"$args\": the box never came to the front"
   xdotool key Return
   wait_app
   [ "$APP_STATUS" -eq 0 ] || fail "\"$args\": status $APP_STATUS"
