@@ -80,8 +80,6 @@ note "left monitor: $(colours "$E2E_WORK/left.png") colours, right: $(colours "$
 saver_in_front() { [[ "$(probe foreground)" == "VellumrigForm "* ]]; }
 wait_until saver_in_front || fail "the saver never came to the front"
 xdotool key a
-wait_app
-[ "$APP_STATUS" -eq 0 ] || fail "a key: status $APP_STATUS"
-[ ! -s "$E2E_WORK/app.err" ] || fail "the saver said: $(cat "$E2E_WORK/app.err")"
+ends_cleanly "a key"
 note "a key: status 0 after $APP_EXIT_MS ms"
 echo "PASS"

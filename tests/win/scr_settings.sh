@@ -64,9 +64,7 @@ for args in "/c" "" "-C" "/settings" "x"; do
   wait_until box_shown || fail "\"$args\": no box"
   wait_until box_in_front || fail "\"$args\": the box never came to the front"
   xdotool key Return
-  wait_app
-  [ "$APP_STATUS" -eq 0 ] || fail "\"$args\": status $APP_STATUS"
-  [ ! -s "$E2E_WORK/app.err" ] || fail "\"$args\": the saver said: $(cat "$E2E_WORK/app.err")"
+  ends_cleanly "\"$args\": Enter"
   note "\"$args\": a box; Enter closed it, status 0"
 done
 echo "PASS"
