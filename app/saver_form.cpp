@@ -1,7 +1,10 @@
 #include "app/saver_form.h"
 
+#include <GL/gl.h>
+
 #include <cstring>
 
+#include "platform/saver_window.h"
 #include "scene/scene.h"
 #include "scene/view_state.h"
 
@@ -42,7 +45,25 @@ void TSaverForm::FormResize(TObject*) {
 }
 
 void TSaverForm::FormPaint(TObject*) {
-  if (DrawScene()) SwapBuffers(DC);
+  const std::vector<platform::SaverViewport> views =
+      platform::SaverViewports(ClientWidth(), ClientHeight());
+  if (views.size() <= 1) {
+    if (DrawScene()) SwapBuffers(DC);
+    return;
+  }
+  // One picture per monitor, the same view in each: each cleared and drawn
+  // within its own rectangle only; what no monitor shows stays black.
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  bool drawn = true;
+  for (const platform::SaverViewport& view : views) {
+    glScissor(view.x, view.y, view.width, view.height);
+    ApplyViewTransform(view.width, view.height, view.x, view.y);
+    drawn = DrawScene();
+    if (!drawn) break;
+  }
+  glDisable(GL_SCISSOR_TEST);
+  if (drawn) SwapBuffers(DC);
 }
 
 void TSaverForm::Timer1Timer(TObject*) {

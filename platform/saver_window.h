@@ -1,7 +1,9 @@
-// What the embedded screen saver asks of the platform beyond forms: that its
-// main form be drawn into the window a screen-saver host hands over (or the
-// root window, or a window of its own), and that it end as hosts expect.
+// What the screen savers ask of the platform beyond forms: that the main
+// form be drawn into the window a screen-saver host hands over (or the root
+// window, or a window of its own, or over every monitor), and that it end as
+// hosts expect.
 //
+// X11 (the embedded saver):
 // On a window it does not own the saver only draws: the form's window never
 // maps, raises, resizes or re-cursors it and selects no input on it, only
 // its size changes, exposure and destruction, which any number of clients
@@ -10,20 +12,33 @@
 // OpenGL draws gets a child window GL draws into, which has no cursor of its
 // own and takes no input either. The root window gets no such child: one
 // larger than OpenGL draws is refused, now or after the screen grows.
+//
+// Windows (NAME.scr): kWindow is the preview of the Screen Saver Settings
+// dialog, a child window filling the host's window (another program's),
+// taking no input and never the focus, following its size and closing when
+// it goes. kFullScreen is one borderless topmost window over the virtual
+// screen (every monitor, taskbars included) with the pointer hidden, which
+// closes when the user comes back: a key, a mouse button, the wheel, a
+// pointer move of more than 3 pixels from where the pointer was first seen
+// (in either direction), losing activation, a close or the session ending.
+// Windows' own request to start a screen saver is ignored while it runs.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace platform {
 
 struct SaverTarget {
   enum Kind {
-    kOwnWindow,  // a window of its own, as the form describes it
-    kWindow,     // the window `window` names, which a host made
-    kRoot,       // the screen's root window
+    kOwnWindow,   // a window of its own, as the form describes it
+    kWindow,      // the window `window` names, which a host made
+    kRoot,        // the screen's root window (X11; elsewhere a window of its own)
+    kFullScreen,  // over every monitor (Windows; elsewhere a window of its own)
   };
   Kind kind = kOwnWindow;
-  std::uint64_t window = 0;  // X window id, for kWindow
+  std::uint64_t window = 0;  // X window id or window handle, for kWindow
 };
 
 // Called before Application->Initialize: the main form, created next, is
@@ -38,5 +53,33 @@ void UseSaverWindow(const SaverTarget& target);
 // that failed by how the process ended (a saver ending with a status after
 // SIGTERM is "abnormal" to XScreenSaver). Returns when no signal came.
 void RaiseStopSignal();
+
+// A part of the saver's window that shows the whole picture, in OpenGL's
+// window coordinates (pixels from the bottom left corner).
+struct SaverViewport {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where the saver's window of client size width x height shows the picture:
+// one viewport per monitor for kFullScreen (each monitor shows the picture as
+// a screen of its own of that size would), else the whole client area.
+std::vector<SaverViewport> SaverViewports(int width, int height);
+
+// The Windows backend's only:
+
+// The whole command line of the process, as Windows gives it.
+std::string SaverCommandLine();
+
+// Whether `window` is a handle of a live window of any program.
+bool SaverHostAlive(std::uint64_t window);
+
+// Claims the one full-screen saver of the session: false when another
+// process holds it (it is released when the process ends).
+bool ClaimFullScreenSaver();
+
+// The system's modal message box with an OK button, owned by `owner` (a
+// window of any program; with 0, or a handle that is no live window, by the
+// desktop); returns when it is dismissed.
+void ShowSaverMessage(std::uint64_t owner, const std::string& title, const std::string& text);
 
 }  // namespace platform

@@ -6,11 +6,11 @@
 // colour material on, in that order. Depth testing stays off.
 void SetInitialGlState();
 
-// The viewport (0, 0, width, height) and, in the current matrix (always the
+// The viewport (x, y, width, height) and, in the current matrix (always the
 // model-view matrix), the square frustum with near plane vNear and far 10,
 // the lattice 5 units away, turned by angleY about Y and then angleX about X.
-// Width and height in pixels.
-void ApplyViewTransform(int width, int height);
+// Pixels; x and y from the bottom left corner of the window.
+void ApplyViewTransform(int width, int height, int x = 0, int y = 0);
 
 // One animation step: one degree more about each axis; an angle above 360
 // starts again at 0.

@@ -16,7 +16,7 @@ void SetInitialGlState() {
   glEnable(GL_COLOR_MATERIAL);
 }
 
-void ApplyViewTransform(int width, int height) {
+void ApplyViewTransform(int width, int height, int x, int y) {
   // GL never gets a viewport larger than it draws: a larger window is drawn
   // in the largest one.
   GLint largest[2] = {0, 0};
@@ -25,7 +25,7 @@ void ApplyViewTransform(int width, int height) {
     width = std::min(width, static_cast<int>(largest[0]));
     height = std::min(height, static_cast<int>(largest[1]));
   }
-  glViewport(0, 0, width, height);
+  glViewport(x, y, width, height);
   // The matrix mode is never changed: the perspective lives in the
   // model-view matrix and the projection matrix stays the identity.
   glLoadIdentity();

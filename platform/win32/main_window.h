@@ -14,6 +14,16 @@ struct FormState {
   bool hideCursor = false;
   HBRUSH background = nullptr;
   HWND bar = nullptr;  // the status bar's host popup, if any
+  // A screen saver's window (WindowStyle): the preview's host window, or
+  // whether it is the full-screen saver and where the pointer was first seen
+  // (as it started, or at the first move reported when that was not known).
+  HWND parent = nullptr;
+  bool fullScreenSaver = false;
+  bool pointerSeen = false;
+  POINT firstPointer{0, 0};
+  // Every pointer move the full-screen saver sees is written to standard
+  // error, for tests, when VELLUMRIG_TRACE_POINTER is set.
+  bool tracePointer = false;
 };
 
 // Null for a window that is not a main window, or not yet one.

@@ -1,8 +1,13 @@
 // Device contexts, pixel formats chosen by the program's own rule, WGL
 // contexts, the buffer swap and GL functions looked up by name.
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <GL/gl.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/win32/win32.h"
 
@@ -56,6 +61,25 @@ bool SetFormat(Handle dc, int format, const void* descriptor) {
     DescribePixelFormat(static_cast<HDC>(dc), format, sizeof pfd, &pfd);
   }
   return ::SetPixelFormat(static_cast<HDC>(dc), format, &pfd) != FALSE;
+}
+
+void TraceFrame(int width, int height) {
+  static unsigned long frames = 0;
+  if (++frames % 20 != 1 || width <= 0 || height <= 0) return;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  std::uint32_t sum = 0;
+  for (std::uint32_t& pixel : pixels) {
+    pixel &= 0x00FFFFFFu;  // RGB, as the bytes lie on a little-endian machine
+    sum = sum * 31u + pixel;
+  }
+  std::sort(pixels.begin(), pixels.end());
+  const auto colours = std::unique(pixels.begin(), pixels.end()) - pixels.begin();
+  std::fprintf(stderr, "frame %lu %dx%d colours %ld sum %08x\n", frames, width, height,
+               static_cast<long>(colours), static_cast<unsigned>(sum));
+  std::fflush(stderr);
 }
 
 bool SwapBuffers(Handle dc) { return ::SwapBuffers(static_cast<HDC>(dc)) != FALSE; }

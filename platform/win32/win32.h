@@ -52,6 +52,14 @@ struct WindowStyle {
   bool hideCursor = false;       // no pointer over the client area
   std::uint32_t background = 0;  // 0xRRGGBB
   std::string title;
+  // A screen saver's window (saver_window.h), whose place and size are its
+  // own: with `parent`, a child window filling that window's client area (a
+  // window of another program), taking no input and never the focus,
+  // following its size and closing (CloseRequested) when it goes; with
+  // `fullScreenSaver`, a topmost popup over the virtual screen, closing on
+  // the user's return.
+  Handle parent = nullptr;
+  bool fullScreenSaver = false;
 };
 
 // Creates the (hidden) main window; `events` hears its messages until
@@ -64,6 +72,9 @@ void SetRestoredBounds(Handle window, int left, int top, int width, int height);
 // Shows the window maximised over its whole monitor (its taskbar too) or at
 // its restored geometry, and gives it the focus.
 void Show(Handle window, bool maximised);
+// A screen saver's window: a preview shown without activation, a full-screen
+// saver on top and active.
+void ShowSaver(Handle window);
 bool Visible(Handle window);
 void ClientSize(Handle window, int& width, int& height);
 
@@ -108,6 +119,11 @@ int ChooseFormat(Handle dc, std::uint32_t flags, int colorBits, int depthBits);
 // `descriptor` is a 40-byte PIXELFORMATDESCRIPTOR.
 bool SetFormat(Handle dc, int format, const void* descriptor);
 bool SwapBuffers(Handle dc);
+// Writes one line on standard error about every 20th frame about to be
+// shown (its size, its number of distinct colours and a checksum of its
+// pixels), read from the back buffer of the current context: for tests
+// where no picture of the window can be taken from outside.
+void TraceFrame(int width, int height);
 Handle CreateGlContext(Handle dc);
 bool MakeGlCurrent(Handle dc, Handle context);
 bool DeleteGlContext(Handle context);
@@ -117,6 +133,21 @@ std::uint32_t TickCount();
 
 // The window's client area as the screen shows it, 8-bit RGB rows top down.
 bool CaptureClient(Handle window, int& width, int& height, std::vector<std::uint8_t>& rgb);
+
+// Rectangles in pixels, left and top from the virtual screen's corner.
+struct ScreenRect {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+// The virtual screen (every monitor), its left and top in screen pixels.
+ScreenRect VirtualScreen();
+// The monitors, from the virtual screen's corner.
+std::vector<ScreenRect> Monitors();
+// Whether `handle` is a handle of a live window of any program.
+bool LiveWindow(std::uint64_t handle);
+// Makes the named mutex of the session; false when it existed already.
+bool CreateNamedMutex(const std::string& name);
+// GetCommandLineA's.
+std::string CommandLine();
 
 // The user's decimal separator, or '.' when it is not one character.
 char DecimalSeparator();

@@ -7,6 +7,8 @@
 // buffer.
 #include "platform/win32/win32_window.h"
 
+#include <cstdlib>
+
 #include "platform/report.h"
 
 static_assert(ssShift == win32::kShift && ssAlt == win32::kAlt && ssCtrl == win32::kCtrl &&
@@ -25,6 +27,22 @@ Win32Window::Win32Window(TForm& form) : FormWindow(form) {
   style.hideCursor = form.Cursor() == crNone;
   style.background = form.Color();
   style.title = form.Caption();
+  SaverTarget target;
+  if (TakeSaverTarget(target)) {
+    saver_ = true;
+    // Under Wine the preview's OpenGL picture shows nowhere a test can read
+    // it from: the saver describes its frames when asked to.
+    traceFrames_ = std::getenv("VELLUMRIG_TRACE_FRAMES") != nullptr;
+    if (target.kind == SaverTarget::kWindow) {
+      // Checked by the saver before; the host may have gone since.
+      if (!win32::LiveWindow(target.window)) Fatal("the host's window is gone");
+      style.parent = reinterpret_cast<win32::Handle>(static_cast<std::uintptr_t>(target.window));
+    } else if (target.kind == SaverTarget::kFullScreen) {
+      style.fullScreenSaver = true;
+    } else {
+      saver_ = false;
+    }
+  }
   window_ = win32::CreateMainWindow(style, this);
   if (window_ == nullptr) Fatal("cannot create a window");
   if (TStatusBar* bar = form.FindStatusBar()) {
@@ -42,6 +60,7 @@ Win32Window::~Win32Window() {
 void Win32Window::CaptionChanged() { win32::SetTitle(window_, form().Caption()); }
 
 void Win32Window::BoundsChanged() {
+  if (saver_) return;
   win32::SetRestoredBounds(window_, form().Left(), form().Top(), form().ClientWidth(),
                            form().ClientHeight());
 }
@@ -50,7 +69,11 @@ void Win32Window::Show() {
   if (shown_) return;
   shown_ = true;
   resized_ = false;
-  win32::Show(window_, form().WindowState() == wsMaximized);
+  if (saver_) {
+    win32::ShowSaver(window_);
+  } else {
+    win32::Show(window_, form().WindowState() == wsMaximized);
+  }
   // The form hears its size before its first paint, even when showing did
   // not change it.
   if (!resized_) {
@@ -138,6 +161,13 @@ bool Win32Window::GlMakeCurrent(void* dc, void* context, std::string& why) {
   return false;
 }
 
-bool Win32Window::GlSwap(void* dc) { return win32::SwapBuffers(dc); }
+bool Win32Window::GlSwap(void* dc) {
+  if (traceFrames_) {
+    int width = 0, height = 0;
+    win32::ClientSize(window_, width, height);
+    win32::TraceFrame(width, height);
+  }
+  return win32::SwapBuffers(dc);
+}
 
 }  // namespace platform

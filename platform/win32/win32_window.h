@@ -2,6 +2,7 @@
 // FormWindow's deliveries, and its OpenGL binding on WGL.
 #pragma once
 
+#include "platform/saver_window.h"
 #include "platform/win32/win32.h"
 #include "platform/window.h"
 
@@ -18,6 +19,10 @@ class Win32Window : public FormWindow, public win32::WindowEvents {
     return static_cast<Win32Window*>(FormWindow::FromHandle(handle));
   }
   win32::Handle system() const { return window_; }
+
+  // The saver's window, when UseSaverWindow asked for one: takes the target
+  // (once) and says whether there was one.
+  static bool TakeSaverTarget(SaverTarget& target);
 
   // WindowPeer
   void CaptionChanged() override;
@@ -52,7 +57,9 @@ class Win32Window : public FormWindow, public win32::WindowEvents {
   win32::Handle window_ = nullptr;
   win32::Handle bar_ = nullptr;
   bool shown_ = false;
-  bool resized_ = false;  // a resize reached the form since Show began
+  bool saver_ = false;        // a screen saver's window: its place and size are its own
+  bool traceFrames_ = false;  // win32::TraceFrame before each swap
+  bool resized_ = false;      // a resize reached the form since Show began
 };
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/win32/main_window.h"
 #include "platform/win32/text.h"
@@ -16,6 +18,96 @@ namespace win32 {
 namespace {
 
 constexpr wchar_t kFormClass[] = L"VellumrigForm";
+
+// The preview's look at its host window: whether it is still there, and its
+// size. Often enough that the preview ends well within a second of the host.
+constexpr UINT_PTR kHostTimer = 1;
+constexpr UINT kHostCheckMs = 100;
+
+// Pointer moves up to this far (pixels, in either direction) from where the
+// full-screen saver first saw the pointer are jitter.
+constexpr int kPointerJitter = 3;
+
+void FollowHost(HWND window, const FormState& state) {
+  if (!IsWindow(state.parent)) {
+    state.events->CloseRequested();
+    return;
+  }
+  RECT host{}, own{};
+  GetClientRect(state.parent, &host);
+  GetClientRect(window, &own);
+  if (host.right != own.right || host.bottom != own.bottom) {
+    SetWindowPos(window, nullptr, 0, 0, host.right, host.bottom,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  }
+}
+
+// What a screen saver's window does with `message` instead of what a form's
+// does; false when it does what a form's does.
+bool SaverMessage(HWND window, FormState& state, UINT message, WPARAM wParam, LPARAM lParam,
+                  LRESULT& result) {
+  result = 0;
+  if (state.parent != nullptr) {
+    switch (message) {
+      case WM_TIMER:
+        if (wParam != kHostTimer) return false;
+        FollowHost(window, state);
+        return true;
+      case WM_MOUSEACTIVATE:
+        result = MA_NOACTIVATE;
+        return true;
+      case WM_DESTROY:
+        // Destroyed with its host, which Windows does to a child.
+        state.events->CloseRequested();
+        return false;
+      default:
+        return false;
+    }
+  }
+  if (!state.fullScreenSaver) return false;
+  int button = 0;
+  bool down = false;
+  if (ButtonOf(message, button, down)) {
+    if (down) state.events->CloseRequested();
+    return true;
+  }
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+    case WM_XBUTTONDOWN:
+      state.events->CloseRequested();
+      return true;
+    case WM_MOUSEMOVE: {
+      POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ClientToScreen(window, &at);
+      if (!state.pointerSeen) {
+        state.pointerSeen = true;
+        state.firstPointer = at;
+      }
+      const int dx = at.x - state.firstPointer.x, dy = at.y - state.firstPointer.y;
+      const bool moved = std::abs(dx) > kPointerJitter || std::abs(dy) > kPointerJitter;
+      if (state.tracePointer) {
+        std::fprintf(stderr, "pointer %ld %ld %s\n", at.x, at.y, moved ? "moved" : "still");
+        std::fflush(stderr);
+      }
+      if (moved) state.events->CloseRequested();
+      return true;
+    }
+    case WM_ACTIVATEAPP:
+      if (!wParam) state.events->CloseRequested();
+      return false;
+    case WM_ENDSESSION:
+      if (wParam) state.events->CloseRequested();
+      return true;
+    case WM_SYSCOMMAND:
+      // Windows' own request to start a screen saver: this one runs.
+      return (wParam & 0xFFF0) == SC_SCREENSAVE;
+    default:
+      return false;
+  }
+}
 
 LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
@@ -27,6 +119,16 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   if (state == nullptr || state->events == nullptr) {
     return DefWindowProcW(window, message, wParam, lParam);
   }
+  if (message == WM_NCDESTROY) {
+    // The window's state goes with it, whoever destroyed it.
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    if (state->parent != nullptr) KillTimer(window, kHostTimer);
+    if (state->background != nullptr) DeleteObject(state->background);
+    delete state;
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  LRESULT result = 0;
+  if (SaverMessage(window, *state, message, wParam, lParam, result)) return result;
   WindowEvents* events = state->events;
   int button = 0;
   bool down = false;
@@ -170,13 +272,35 @@ Handle CreateMainWindow(const WindowStyle& style, WindowEvents* events) {
   auto* state = new FormState;
   state->events = events;
   state->hideCursor = style.hideCursor;
-  const DWORD windowStyle =
+  auto* parent = static_cast<HWND>(style.parent);
+  DWORD windowStyle =
       (style.borderless ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+  DWORD extendedStyle = 0;
   RECT frame{style.left, style.top, style.left + style.width, style.top + style.height};
-  AdjustWindowRectEx(&frame, windowStyle, FALSE, 0);
-  HWND window = CreateWindowExW(0, kFormClass, Wide(style.title).c_str(), windowStyle, frame.left,
-                                frame.top, frame.right - frame.left, frame.bottom - frame.top,
-                                nullptr, nullptr, GetModuleHandleW(nullptr), state);
+  if (parent != nullptr) {
+    // Disabled: the host's window gets the input over it, and it is never
+    // activated or given the focus.
+    state->parent = parent;
+    windowStyle = WS_CHILD | WS_DISABLED | WS_CLIPSIBLINGS;
+    GetClientRect(parent, &frame);
+  } else if (style.fullScreenSaver) {
+    state->fullScreenSaver = true;
+    state->hideCursor = true;
+    state->tracePointer = std::getenv("VELLUMRIG_TRACE_POINTER") != nullptr;
+    // Where the pointer is as the saver starts: the move Windows reports as
+    // the window appears under it is no move.
+    state->pointerSeen = GetCursorPos(&state->firstPointer) != FALSE;
+    windowStyle = WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+    extendedStyle = WS_EX_TOPMOST;
+    const ScreenRect screen = VirtualScreen();
+    frame = RECT{screen.left, screen.top, screen.left + screen.width, screen.top + screen.height};
+  } else {
+    AdjustWindowRectEx(&frame, windowStyle, FALSE, 0);
+  }
+  HWND window =
+      CreateWindowExW(extendedStyle, kFormClass, Wide(style.title).c_str(), windowStyle, frame.left,
+                      frame.top, frame.right - frame.left, frame.bottom - frame.top, parent,
+                      nullptr, GetModuleHandleW(nullptr), state);
   if (window == nullptr) {
     delete state;
     return nullptr;
@@ -185,17 +309,15 @@ Handle CreateMainWindow(const WindowStyle& style, WindowEvents* events) {
       RGB((style.background >> 16) & 0xFF, (style.background >> 8) & 0xFF, style.background & 0xFF);
   state->background = CreateSolidBrush(rgb);
   SetClassLongPtrW(window, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(state->background));
+  if (parent != nullptr) SetTimer(window, kHostTimer, kHostCheckMs, nullptr);
   return window;
 }
 
+// Its state goes with WM_NCDESTROY; a preview's window may be gone already,
+// destroyed with its host.
 void DestroyMainWindow(Handle window) {
   auto* hwnd = static_cast<HWND>(window);
-  FormState* state = StateOf(hwnd);
-  DestroyWindow(hwnd);
-  if (state != nullptr) {
-    if (state->background != nullptr) DeleteObject(state->background);
-    delete state;
-  }
+  if (IsWindow(hwnd)) DestroyWindow(hwnd);
 }
 
 void SetTitle(Handle window, const std::string& title) {
@@ -217,6 +339,18 @@ void Show(Handle window, bool maximised) {
   SetForegroundWindow(hwnd);
   SetFocus(hwnd);
   PlaceBar(hwnd);
+}
+
+void ShowSaver(Handle window) {
+  auto* hwnd = static_cast<HWND>(window);
+  const FormState* state = StateOf(hwnd);
+  if (state != nullptr && state->parent != nullptr) {
+    ShowWindow(hwnd, SW_SHOWNA);
+    return;
+  }
+  ShowWindow(hwnd, SW_SHOW);
+  SetForegroundWindow(hwnd);
+  SetFocus(hwnd);
 }
 
 bool Visible(Handle window) { return IsWindowVisible(static_cast<HWND>(window)) != FALSE; }

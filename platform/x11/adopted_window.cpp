@@ -74,6 +74,10 @@ void RaiseStopSignal() {
   EndByStopSignal();
 }
 
+std::vector<SaverViewport> SaverViewports(int width, int height) {
+  return {SaverViewport{0, 0, width, height}};
+}
+
 bool X11Window::TakeSaverTarget(SaverTarget& target) {
   if (!g_saverPending) return false;
   g_saverPending = false;
@@ -98,6 +102,7 @@ void X11Window::BeginSaver(const SaverTarget& target) {
       Adopt(c.root);
       break;
     case SaverTarget::kOwnWindow:
+    case SaverTarget::kFullScreen:
       className_ = "vellumrig-saver";
       CreateXWindow(DefaultVisual(c.display, c.screen), DefaultDepth(c.display, c.screen));
       break;

@@ -10,6 +10,9 @@
 //   start             starts the program        -> "started PID"
 //   child             waits until the host's window has a child window or the program
 //                     has ended                 -> "child HANDLE pid PID WxH" | "no child"
+//   owned             waits until a window owned by the host's window is shown or the
+//                     program has ended -> "owned HANDLE pid PID title TITLE text TEXT"
+//                     | "none" (TEXT: the texts of its static controls, lines joined by |)
 //   size W H          makes the client area W x H -> "size W H"
 //   rect              the client area on the screen -> "rect X Y W H"
 //   grab FILE MARGIN  saves the screen's pixels of the client area and MARGIN pixels
@@ -155,6 +158,57 @@ std::string Child() {
   return "child " + std::to_string(reinterpret_cast<std::uintptr_t>(child)) + " pid " +
          std::to_string(pid) + " " + std::to_string(client.right) + "x" +
          std::to_string(client.bottom);
+}
+
+HWND g_owned = nullptr;
+
+BOOL CALLBACK FindOwned(HWND window, LPARAM) {
+  if (GetWindow(window, GW_OWNER) == g_window && IsWindowVisible(window)) {
+    g_owned = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+std::string Text(HWND window) {
+  wchar_t text[512] = L"";
+  GetWindowTextW(window, text, 512);
+  char utf8[1024] = "";
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+  std::string out;
+  for (const char* c = utf8; *c != '\0'; ++c) {
+    if (*c == '\r') continue;
+    out += *c == '\n' ? '|' : *c;
+  }
+  return out;
+}
+
+BOOL CALLBACK AddStaticText(HWND child, LPARAM data) {
+  wchar_t name[32] = L"";
+  GetClassNameW(child, name, 32);
+  const std::string text = Text(child);
+  if (lstrcmpiW(name, L"Static") == 0 && !text.empty()) {
+    auto* out = reinterpret_cast<std::string*>(data);
+    if (!out->empty()) *out += '|';
+    *out += text;
+  }
+  return TRUE;
+}
+
+std::string Owned() {
+  if (g_window == nullptr || g_program.hProcess == nullptr) return "none";
+  g_owned = nullptr;
+  PumpUntil(g_program.hProcess, [] {
+    EnumWindows(FindOwned, 0);
+    return g_owned != nullptr || ProgramEnded();
+  });
+  if (g_owned == nullptr) return "none";
+  DWORD pid = 0;
+  GetWindowThreadProcessId(g_owned, &pid);
+  std::string texts;
+  EnumChildWindows(g_owned, AddStaticText, reinterpret_cast<LPARAM>(&texts));
+  return "owned " + std::to_string(reinterpret_cast<std::uintptr_t>(g_owned)) + " pid " +
+         std::to_string(pid) + " title " + Text(g_owned) + " text " + texts;
 }
 
 std::string Size(int width, int height) {
@@ -303,6 +357,8 @@ int main(int argc, char** argv) {
       Reply(Start(program, option));
     } else if (command == "child") {
       Reply(Child());
+    } else if (command == "owned") {
+      Reply(Owned());
     } else if (command == "size") {
       int width = 0, height = 0;
       words >> width >> height;
