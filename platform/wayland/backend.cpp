@@ -40,6 +40,7 @@
 // the loop and the table.
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/posix/clock.h"
@@ -151,10 +152,16 @@ class Loop {
         break;
       }
     }
-    if (timers_.RunDue()) busy = true;
+    // A timer never runs before a shown window's first paint.
+    const int held = FormWindow::MillisecondsTimersHeld(MonotonicMs());
+    if (held == 0 && timers_.RunDue()) busy = true;
     if (busy || !d.events().empty()) return true;
     if (!wait) return false;
-    d.Pump(timers_.MillisecondsToNext(), TerminationSignalFd());
+    int timeout = timers_.MillisecondsToNext();
+    // The configure that brings the paint wakes the loop; otherwise the
+    // timers run once the wait is over.
+    if (held > 0 && timeout >= 0) timeout = std::max(timeout, held);
+    d.Pump(timeout, TerminationSignalFd());
     return true;
   }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/posix/clock.h"
 #include "platform/wayland/display.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -180,6 +181,7 @@ void WaylandWindow::AddSurface(const WaylandOutput* output, int left, int top, i
 void WaylandWindow::Show() {
   if (shown_) return;
   shown_ = true;
+  NoteShown(MonotonicMs());
   WaylandDisplay& d = Compositor();
   int width = form().ClientWidth();
   int height = form().ClientHeight();

@@ -41,9 +41,6 @@ class EventLoop {
   void Dispatch(const XEvent& event);
   bool Owns(Window window) const;
   void CloseRequestedBySignal();
-  // Milliseconds for which the timers still wait for a window's first
-  // paint; 0 when they run.
-  int MillisecondsTimersHeld() const;
   void AnswerPings();
 
   TimerQueue timers_;
