@@ -40,6 +40,7 @@
 // the loop and the table.
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/posix/clock.h"
@@ -127,6 +128,7 @@ class Loop {
     TForm* main = Application->MainForm();
     auto closing = [main] { return main != nullptr && main->Closing(); };
     d.Pump(0, -1);
+    d.QueueDueRepeat(static_cast<std::int64_t>(MonotonicMs()));
     bool busy = false;
     for (std::size_t queued = d.events().size(); queued > 0 && !d.events().empty() && !closing();
          --queued) {
@@ -137,8 +139,10 @@ class Loop {
       if (w == nullptr) continue;
       if (e.kind == WaylandEvent::Kind::kClose) {
         w->DeliverClose();
-      } else {
+      } else if (e.kind == WaylandEvent::Kind::kKey) {
         w->DeliverKey(e.key, e.shift);
+      } else {
+        w->HandlePointer(e);
       }
     }
     if (TakeTerminationSignals() && main != nullptr) main->Close();
@@ -154,8 +158,18 @@ class Loop {
     if (timers_.RunDue()) busy = true;
     if (busy || !d.events().empty()) return true;
     if (!wait) return false;
-    d.Pump(timers_.MillisecondsToNext(), TerminationSignalFd());
+    d.Pump(NextWake(), TerminationSignalFd());
     return true;
+  }
+
+  // Milliseconds to wait at most: until the next timer or key repeat, -1
+  // when neither is coming.
+  int NextWake() const {
+    const int timer = timers_.MillisecondsToNext();
+    const int repeat =
+        Compositor().keyRepeat().MillisecondsToNext(static_cast<std::int64_t>(MonotonicMs()));
+    if (timer < 0) return repeat;
+    return repeat < 0 ? timer : std::min(timer, repeat);
   }
 
   TimerQueue timers_;
