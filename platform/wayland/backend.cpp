@@ -22,10 +22,12 @@
 // client size as on X11 and a hidden surface never blocks the loop.
 //
 // The loop: the listeners translate what the compositor sends into queued
-// events (keys, closes); each round reads without waiting, delivers what
-// was queued at its start, takes the termination signals, paints at most
-// one window and runs the due timers, then waits on the connection, the
-// signal pipe and the next timer. Looking for a pending close
+// events (keys, the pointer's frames, closes); each round reads without
+// waiting, queues the held key's repeat when it is due, delivers what was
+// queued at its start (to the window that owns the event's surface;
+// nobody's is dropped), takes the termination signals, paints at most one
+// window and runs the due timers, then waits on the connection, the signal
+// pipe and the next timer or key repeat. Looking for a pending close
 // (CloseRequestQueued) reads into the same queue and delivers nothing.
 //
 // Libraries: wayland-client, wayland-egl, EGL (with libGL for the GL
@@ -35,7 +37,9 @@
 //
 // Files: display.cpp the connection (globals, outputs, seat, keys queued as
 // events), keymap.cpp the keyboard through xkbcommon and platform/xkb's key
-// rules, wayland_window.cpp the toplevels and their GL (EGL, a frame buffer
+// rules, key_repeat.cpp when a held key repeats, pointer.cpp the pointer
+// (hidden; motion, buttons and the wheel, wheel.cpp, queued as events),
+// wayland_window.cpp the toplevels and their GL (EGL, a frame buffer
 // object over the client area, copied to each output's surface), this file
 // the loop and the table.
 #include <wayland-client.h>

@@ -121,8 +121,8 @@ void OnAxisValue120(void* data, wl_pointer*, std::uint32_t axis, std::int32_t va
   if (Vertical(axis)) Of(data).pointerState().wheel.AddValue120(value120);
 }
 
-const wl_pointer_listener kPointer = {OnEnter,        OnLeave,      OnMotion,       OnButton,
-                                      OnAxis,         OnFrame,      OnAxisSource,   OnAxisStop,
+const wl_pointer_listener kPointer = {OnEnter,        OnLeave,       OnMotion,     OnButton,
+                                      OnAxis,         OnFrame,       OnAxisSource, OnAxisStop,
                                       OnAxisDiscrete, OnAxisValue120};
 
 }  // namespace

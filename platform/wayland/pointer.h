@@ -20,10 +20,10 @@ namespace platform {
 
 struct WaylandPointerState {
   wl_pointer* pointer = nullptr;
-  bool framed = false;           // the pointer sends frames (version 5 on)
-  wl_surface* focus = nullptr;   // the surface the pointer is over
-  double x = 0, y = 0;           // where on it, surface-local
-  TShiftState buttons = 0;       // ssLeft, ssMiddle, ssRight held
+  bool framed = false;              // the pointer sends frames (version 5 on)
+  wl_surface* focus = nullptr;      // the surface the pointer is over
+  double x = 0, y = 0;              // where on it, surface-local
+  TShiftState buttons = 0;          // ssLeft, ssMiddle, ssRight held
   std::vector<WaylandEvent> frame;  // motion and buttons of this frame
   WheelFrame wheel;
 };

@@ -5,11 +5,15 @@
 #   wayland.sh sway one   one output, 1024x768
 #   wayland.sh sway two   a second output, 800x600, to the right of the first
 # The keys come from a virtual keyboard with a real keymap (wl_keys), plugged
-# into sway's seat before the program starts. Pictures are grim's, of each
+# into sway's seat before the program starts, the pointer from wl_keys'
+# virtual pointer. Pictures are grim's, of each
 # output.
 # Checks: one full-screen window per output, each titled as the program
 # titles its window; every output shows the lattice edge to edge and it
 # turns; key 1 flips the title; T stops the turning and T again starts it;
+# the pointer is hidden over the program; a right-drag turns the lattice, a
+# left-drag does not; the wheel moves the near plane a notch at a time, and
+# two half notches make one; a held key repeats and stops on its release;
 # the same physical keys on the French, Russian and Dvorak layouts; Esc ends the program with status 0; SIGTERM with status 0; a close by the
 # compositor while the windows are on a workspace that is not shown, status
 # 0; the compositor killed under it: one line on stderr and status 1.

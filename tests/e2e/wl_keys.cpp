@@ -56,15 +56,15 @@ enum : std::uint32_t { kKeymap = 0, kKey = 1, kDestroy = 3 };
 // pointer on a seat; the pointer's requests mirror wl_pointer's events.
 extern const wl_interface virtual_pointer_interface;
 const wl_interface* create_pointer_types[] = {&wl_seat_interface, &virtual_pointer_interface};
-const wl_message pointer_manager_requests[] = {{"create_virtual_pointer", "?on", create_pointer_types},
-                                               {"destroy", "", no_types}};
-const wl_interface pointer_manager_interface = {
-    "zwlr_virtual_pointer_manager_v1", 1, 2, pointer_manager_requests, 0, nullptr};
+const wl_message pointer_manager_requests[] = {
+    {"create_virtual_pointer", "?on", create_pointer_types}, {"destroy", "", no_types}};
+const wl_interface pointer_manager_interface = {"zwlr_virtual_pointer_manager_v1", 1, 2,
+                                                pointer_manager_requests,          0, nullptr};
 const wl_message pointer_requests[] = {
-    {"motion", "uff", no_types},     {"motion_absolute", "uuuuu", no_types},
-    {"button", "uuu", no_types},     {"axis", "uuf", no_types},
-    {"frame", "", no_types},         {"axis_source", "u", no_types},
-    {"axis_stop", "uu", no_types},   {"axis_discrete", "uufi", no_types},
+    {"motion", "uff", no_types},   {"motion_absolute", "uuuuu", no_types},
+    {"button", "uuu", no_types},   {"axis", "uuf", no_types},
+    {"frame", "", no_types},       {"axis_source", "u", no_types},
+    {"axis_stop", "uu", no_types}, {"axis_discrete", "uufi", no_types},
     {"destroy", "", no_types}};
 const wl_interface virtual_pointer_interface = {"zwlr_virtual_pointer_v1", 1, 9,
                                                 pointer_requests,          0, nullptr};
@@ -268,10 +268,12 @@ int main(int argc, char** argv) {
     auto time = static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
     for (const Action& a : actions) {
       if (a.kind == Action::kKey) {
-        if (a.press) wl_proxy_marshal_flags(keyboard, kKey, nullptr, 1, 0, time++, a.code - 8,
-                                            WL_KEYBOARD_KEY_STATE_PRESSED);
-        if (a.release) wl_proxy_marshal_flags(keyboard, kKey, nullptr, 1, 0, time++, a.code - 8,
-                                              WL_KEYBOARD_KEY_STATE_RELEASED);
+        if (a.press)
+          wl_proxy_marshal_flags(keyboard, kKey, nullptr, 1, 0, time++, a.code - 8,
+                                 WL_KEYBOARD_KEY_STATE_PRESSED);
+        if (a.release)
+          wl_proxy_marshal_flags(keyboard, kKey, nullptr, 1, 0, time++, a.code - 8,
+                                 WL_KEYBOARD_KEY_STATE_RELEASED);
         continue;
       }
       if (pointer == nullptr) {
@@ -288,13 +290,12 @@ int main(int argc, char** argv) {
                                  wl_fixed_from_double(a.dx), wl_fixed_from_double(a.dy));
           break;
         case Action::kButton:
-          wl_proxy_marshal_flags(pointer, kButton, nullptr, 1, 0, time++, a.button,
-                                 a.press ? WL_POINTER_BUTTON_STATE_PRESSED
-                                         : WL_POINTER_BUTTON_STATE_RELEASED);
+          wl_proxy_marshal_flags(
+              pointer, kButton, nullptr, 1, 0, time++, a.button,
+              a.press ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
           break;
         case Action::kWheel:
-          wl_proxy_marshal_flags(pointer, kAxisSource, nullptr, 1, 0,
-                                 WL_POINTER_AXIS_SOURCE_WHEEL);
+          wl_proxy_marshal_flags(pointer, kAxisSource, nullptr, 1, 0, WL_POINTER_AXIS_SOURCE_WHEEL);
           if (a.hasSteps) {
             wl_proxy_marshal_flags(pointer, kAxisDiscrete, nullptr, 1, 0, time++,
                                    WL_POINTER_AXIS_VERTICAL_SCROLL, wl_fixed_from_double(a.dy),

@@ -18,18 +18,15 @@ TEST(NextRepeatAt, FollowsDelayAndRateWithoutDrift) {
     std::int64_t after, expected;
   };
   const Case cases[] = {
-      {1000, 600, 25, 1000, 1600},  // just pressed: the delay first
-      {1000, 600, 25, 1599, 1600},
-      {1000, 600, 25, 1600, 1640},  // then every 40 ms
-      {1000, 600, 25, 1639, 1640},
-      {1000, 600, 25, 1640, 1680},
-      {1000, 600, 25, 5600, 5640},  // 100 repeats on: still on the grid
-      {0, 200, 3, 200, 533},        // 1000 / 3 ms apart, rounded down...
-      {0, 200, 3, 533, 866},        // ...from the first, so no drift
-      {0, 200, 3, 866, 1200},
-      {0, 0, 10, 0, 100},      // no delay: the first repeat one period on
-      {0, 250, 1000, 250, 251},  // the fastest rate, 1 ms apart
-      {0, 600, 0, 0, -1},        // rate 0: no repeat
+      {1000, 600, 25, 1000, 1600},                               // just pressed: the delay first
+      {1000, 600, 25, 1599, 1600}, {1000, 600, 25, 1600, 1640},  // then every 40 ms
+      {1000, 600, 25, 1639, 1640}, {1000, 600, 25, 1640, 1680},
+      {1000, 600, 25, 5600, 5640},                      // 100 repeats on: still on the grid
+      {0, 200, 3, 200, 533},                            // 1000 / 3 ms apart, rounded down...
+      {0, 200, 3, 533, 866},                            // ...from the first, so no drift
+      {0, 200, 3, 866, 1200},      {0, 0, 10, 0, 100},  // no delay: the first repeat one period on
+      {0, 250, 1000, 250, 251},                         // the fastest rate, 1 ms apart
+      {0, 600, 0, 0, -1},                               // rate 0: no repeat
       {0, 600, -5, 700, -1},
   };
   for (const Case& c : cases) {
