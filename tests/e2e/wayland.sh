@@ -107,6 +107,11 @@ laid_out() {
 }
 wait_until laid_out || compositor_failed "the outputs are not laid out: $(output_rects)"
 note "sway on $WAYLAND_DISPLAY, outputs: $(output_rects | tr '\n' ';')"
+# The seat's version says how the wheel reaches the program: 120ths of a
+# notch from version 8, discrete steps before.
+if command -v wayland-info >/dev/null; then
+  note "sway's seat: $(wayland-info 2>/dev/null | grep -m 1 "'wl_seat'" | sed 's/^ *//')"
+fi
 
 # A keyboard in sway's seat from before the program starts; each line typed
 # is answered once sway has it.
@@ -304,6 +309,12 @@ wait_until wl_title_has "$depth" || fail "key 1 again after Up: $(wl_title)"
 [ "$(near_of "$(wl_title)")" = "$released" ] ||
   fail "Up released at vNear $released, then it went on: $(wl_title)"
 note "Up held: vNear $near -> $released by repeats; released, it stays there"
+# Back to where it was, a Down a step (typed together, none repeats): a
+# near plane far out would leave nothing of the lattice to see.
+downs=$(awk -v r="$released" -v n="$near" 'BEGIN { for (i = n; i < r; i += 0.25) printf "Down " }')
+type_keys $downs
+wait_until vnear_is "$near" || fail "Down $(wc -w <<<"$downs") times from $released: $(wl_title)"
+note "Down $(wc -w <<<"$downs") times, typed together: vNear back at $near"
 type_keys t
 
 # Other layouts, by position: a keyboard with the French, Russian or Dvorak
