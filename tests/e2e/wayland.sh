@@ -110,7 +110,7 @@ note "sway on $WAYLAND_DISPLAY, outputs: $(output_rects | tr '\n' ';')"
 # The seat's version says how the wheel reaches the program: 120ths of a
 # notch from version 8, discrete steps before.
 if command -v wayland-info >/dev/null; then
-  note "sway's seat: $(wayland-info 2>/dev/null | grep -m 1 "'wl_seat'" | sed 's/^ *//')"
+  note "sway's seat: $(wayland-info 2>/dev/null | grep -m 1 "'wl_seat'" | sed 's/^ *//; s/  */ /g')"
 fi
 
 # A keyboard in sway's seat from before the program starts; each line typed
