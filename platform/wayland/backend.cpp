@@ -22,10 +22,12 @@
 // client size as on X11 and a hidden surface never blocks the loop.
 //
 // The loop: the listeners translate what the compositor sends into queued
-// events (keys, closes); each round reads without waiting, delivers what
-// was queued at its start, takes the termination signals, paints at most
-// one window and runs the due timers, then waits on the connection, the
-// signal pipe and the next timer. Looking for a pending close
+// events (keys, the pointer's frames, closes); each round reads without
+// waiting, queues the held key's repeat when it is due, delivers what was
+// queued at its start (to the window that owns the event's surface;
+// nobody's is dropped), takes the termination signals, paints at most one
+// window and runs the due timers, then waits on the connection, the signal
+// pipe and the next timer or key repeat. Looking for a pending close
 // (CloseRequestQueued) reads into the same queue and delivers nothing.
 //
 // Libraries: wayland-client, wayland-egl, EGL (with libGL for the GL
@@ -35,7 +37,9 @@
 //
 // Files: display.cpp the connection (globals, outputs, seat, keys queued as
 // events), keymap.cpp the keyboard through xkbcommon and platform/xkb's key
-// rules, wayland_window.cpp the toplevels and their GL (EGL, a frame buffer
+// rules, key_repeat.cpp when a held key repeats, pointer.cpp the pointer
+// (hidden; motion, buttons and the wheel, wheel.cpp, queued as events),
+// wayland_window.cpp the toplevels and their GL (EGL, a frame buffer
 // object over the client area, copied to each output's surface), this file
 // the loop and the table.
 #include <wayland-client.h>
@@ -128,6 +132,7 @@ class Loop {
     TForm* main = Application->MainForm();
     auto closing = [main] { return main != nullptr && main->Closing(); };
     d.Pump(0, -1);
+    d.QueueDueRepeat(static_cast<std::int64_t>(MonotonicMs()));
     bool busy = false;
     for (std::size_t queued = d.events().size(); queued > 0 && !d.events().empty() && !closing();
          --queued) {
@@ -138,8 +143,10 @@ class Loop {
       if (w == nullptr) continue;
       if (e.kind == WaylandEvent::Kind::kClose) {
         w->DeliverClose();
-      } else {
+      } else if (e.kind == WaylandEvent::Kind::kKey) {
         w->DeliverKey(e.key, e.shift);
+      } else {
+        w->HandlePointer(e);
       }
     }
     if (TakeTerminationSignals() && main != nullptr) main->Close();
@@ -157,12 +164,20 @@ class Loop {
     if (held == 0 && timers_.RunDue()) busy = true;
     if (busy || !d.events().empty()) return true;
     if (!wait) return false;
-    int timeout = timers_.MillisecondsToNext();
-    // The configure that brings the paint wakes the loop; otherwise the
-    // timers run once the wait is over.
-    if (held > 0 && timeout >= 0) timeout = std::max(timeout, held);
-    d.Pump(timeout, TerminationSignalFd());
+    d.Pump(NextWake(held), TerminationSignalFd());
     return true;
+  }
+
+  // How long the loop may wait: until the next timer (held for a first
+  // paint for `held` ms; the configure that brings the paint wakes the loop
+  // anyway) or the next key repeat; -1 for ever.
+  int NextWake(int held) const {
+    int timer = timers_.MillisecondsToNext();
+    if (held > 0 && timer >= 0) timer = std::max(timer, held);
+    const int repeat =
+        Compositor().keyRepeat().MillisecondsToNext(static_cast<std::int64_t>(MonotonicMs()));
+    if (timer < 0) return repeat;
+    return repeat < 0 ? timer : std::min(timer, repeat);
   }
 
   TimerQueue timers_;

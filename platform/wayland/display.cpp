@@ -13,6 +13,8 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/posix/clock.h"
+#include "platform/wayland/pointer.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -97,6 +99,7 @@ void OnKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, s
     if (text != MAP_FAILED) {
       // The text ends with a NUL within `size`.
       Of(data).keymap().Load(static_cast<const char*>(text));
+      Of(data).keyRepeat().Stop();
       munmap(text, size);
     }
   }
@@ -107,11 +110,17 @@ void OnKeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surfac
 }
 void OnKeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
   Of(data).KeyboardFocus(nullptr);
+  Of(data).keyRepeat().Stop();
 }
 void OnKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
            std::uint32_t state) {
-  if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
   WaylandDisplay& d = Of(data);
+  if (state != WL_KEYBOARD_KEY_STATE_PRESSED) {
+    d.keyRepeat().Released(key);
+    return;
+  }
+  d.keyRepeat().Pressed(key, d.keymap().Repeats(key), d.keyboardFocus(),
+                        static_cast<std::int64_t>(MonotonicMs()));
   WaylandEvent event{WaylandEvent::Kind::kKey};
   event.surface = d.keyboardFocus();
   event.key = d.keymap().VirtualKey(key);
@@ -122,29 +131,11 @@ void OnModifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depresse
                  std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
   Of(data).keymap().UpdateModifiers(depressed, latched, locked, group);
 }
-void OnRepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+void OnRepeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
+  Of(data).keyRepeat().SetRate(rate, delay);
+}
 const wl_keyboard_listener kKeyboard = {OnKeymap, OnKeyboardEnter, OnKeyboardLeave,
                                         OnKey,    OnModifiers,     OnRepeatInfo};
-
-// The pointer is hidden over every surface of the program.
-void OnPointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surface*, wl_fixed_t,
-                    wl_fixed_t) {
-  Of(data).PointerEntered(serial);
-}
-void OnPointerLeave(void*, wl_pointer*, std::uint32_t, wl_surface*) {}
-void OnPointerMotion(void*, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) {}
-void OnPointerButton(void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t,
-                     std::uint32_t) {}
-void OnPointerAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
-void OnPointerFrame(void*, wl_pointer*) {}
-void OnPointerAxisSource(void*, wl_pointer*, std::uint32_t) {}
-void OnPointerAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
-void OnPointerAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
-void OnPointerAxisValue120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
-const wl_pointer_listener kPointer = {
-    OnPointerEnter,        OnPointerLeave,       OnPointerMotion,     OnPointerButton,
-    OnPointerAxis,         OnPointerFrame,       OnPointerAxisSource, OnPointerAxisStop,
-    OnPointerAxisDiscrete, OnPointerAxisValue120};
 
 }  // namespace
 
@@ -159,6 +150,7 @@ std::unique_ptr<WaylandDisplay> WaylandDisplay::Open() {
   const bool named = (socket != nullptr && *socket != '\0') || (name != nullptr && *name != '\0');
   if (!named) return nullptr;
   std::unique_ptr<WaylandDisplay> d(new WaylandDisplay);
+  d->pointerState_ = std::make_unique<WaylandPointerState>();
   d->name_ = name != nullptr && *name != '\0' ? name : "WAYLAND_SOCKET";
   d->display_ = wl_display_connect(nullptr);
   if (d->display_ == nullptr) return nullptr;
@@ -207,7 +199,7 @@ void WaylandDisplay::AddGlobal(wl_registry* registry, std::uint32_t name, const 
     for (auto& o : outputs_) PlaceOutput(*o);
   } else if (i == wl_seat_interface.name && seat_ == nullptr) {
     seat_ = static_cast<wl_seat*>(
-        wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
+        wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 8u)));
     wl_seat_add_listener(seat_, &kSeat, this);
   } else if (i == wl_output_interface.name) {
     auto o = std::make_unique<WaylandOutput>();
@@ -245,19 +237,33 @@ void WaylandDisplay::SeatCapabilities(std::uint32_t caps) {
     wl_keyboard_destroy(keyboard_);
     keyboard_ = nullptr;
     keyboardFocus_ = nullptr;
+    keyRepeat_.Stop();
   }
   const bool pointer = caps & WL_SEAT_CAPABILITY_POINTER;
   if (pointer && pointer_ == nullptr) {
     pointer_ = wl_seat_get_pointer(seat_);
-    wl_pointer_add_listener(pointer_, &kPointer, this);
+    wl_pointer_add_listener(pointer_, &WaylandPointerListener(), this);
+    pointerState_->pointer = pointer_;
+    pointerState_->framed = wl_pointer_get_version(pointer_) >= WL_POINTER_FRAME_SINCE_VERSION;
   } else if (!pointer && pointer_ != nullptr) {
     wl_pointer_destroy(pointer_);
     pointer_ = nullptr;
+    *pointerState_ = WaylandPointerState();
   }
 }
 
 void WaylandDisplay::PointerEntered(std::uint32_t serial) {
   if (pointer_ != nullptr) wl_pointer_set_cursor(pointer_, serial, nullptr, 0, 0);
+}
+
+void WaylandDisplay::QueueDueRepeat(std::int64_t nowMs) {
+  if (!keyRepeat_.TakeDue(nowMs)) return;
+  // The same key-down as the press, with the modifiers as they are now.
+  WaylandEvent event{WaylandEvent::Kind::kKey};
+  event.surface = keyRepeat_.surface();
+  event.key = keymap_.VirtualKey(keyRepeat_.key());
+  event.shift = keymap_.Shift();
+  events_.push_back(event);
 }
 
 void WaylandDisplay::Bounds(int& x, int& y, int& width, int& height) const {

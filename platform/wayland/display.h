@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/forms.h"
+#include "platform/wayland/key_repeat.h"
 #include "platform/wayland/keymap.h"
 
 struct wl_compositor;
@@ -27,6 +28,8 @@ struct zxdg_output_v1;
 
 namespace platform {
 
+struct WaylandPointerState;
+
 // One wl_output, with its place in the compositor's logical space.
 struct WaylandOutput {
   std::uint32_t globalName = 0;
@@ -40,11 +43,15 @@ struct WaylandOutput {
 
 // An event from the compositor, for the loop to deliver in order.
 struct WaylandEvent {
-  enum class Kind { kKey, kClose };
+  enum class Kind { kKey, kClose, kMotion, kButton, kWheel };
   Kind kind;
   wl_surface* surface = nullptr;  // where it happened
   Word key = 0;
   TShiftState shift = 0;
+  double x = 0, y = 0;  // the pointer's, surface-local
+  TMouseButton button = mbLeft;
+  bool down = false;
+  int wheel = 0;  // wheel units, positive away from the user
 };
 
 class WaylandDisplay {
@@ -79,6 +86,10 @@ class WaylandDisplay {
   void SeatCapabilities(std::uint32_t caps);
   WaylandKeymap& keymap() { return keymap_; }
   void PointerEntered(std::uint32_t serial);
+  WaylandPointerState& pointerState() { return *pointerState_; }
+  KeyRepeat& keyRepeat() { return keyRepeat_; }
+  // The held key's repeat, queued as its key-down once due at `nowMs`.
+  void QueueDueRepeat(std::int64_t nowMs);
   void KeyboardFocus(wl_surface* surface) { keyboardFocus_ = surface; }
   wl_surface* keyboardFocus() const { return keyboardFocus_; }
 
@@ -99,6 +110,8 @@ class WaylandDisplay {
   std::vector<std::unique_ptr<WaylandOutput>> outputs_;
   std::deque<WaylandEvent> events_;
   WaylandKeymap keymap_;
+  std::unique_ptr<WaylandPointerState> pointerState_;
+  KeyRepeat keyRepeat_;
   std::string name_;
 };
 

@@ -69,6 +69,10 @@ Word WaylandKeymap::VirtualKey(std::uint32_t evdevKey) const {
   return layout < codes.size() ? codes[layout] : 0;
 }
 
+bool WaylandKeymap::Repeats(std::uint32_t evdevKey) const {
+  return keymap_ != nullptr && xkb_keymap_key_repeats(keymap_, evdevKey + 8) != 0;
+}
+
 TShiftState WaylandKeymap::Shift() const {
   TShiftState s = 0;
   if (state_ == nullptr) return s;

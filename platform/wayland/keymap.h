@@ -30,6 +30,8 @@ class WaylandKeymap {
   // The code of an evdev key code (wl_keyboard.key) in the current layout;
   // 0 for keys without one.
   Word VirtualKey(std::uint32_t evdevKey) const;
+  // Whether the keymap says the key repeats while held.
+  bool Repeats(std::uint32_t evdevKey) const;
   TShiftState Shift() const;
 
  private:

@@ -7,6 +7,7 @@
 #include <wayland-egl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/posix/clock.h"
@@ -151,6 +152,17 @@ bool WaylandWindow::Showing() const {
 bool WaylandWindow::Owns(wl_surface* surface) const {
   for (const auto& s : surfaces_) {
     if (s->surface == surface) return true;
+  }
+  return false;
+}
+
+bool WaylandWindow::ToClient(wl_surface* surface, double sx, double sy, int& x, int& y) const {
+  for (const auto& s : surfaces_) {
+    if (s->surface != surface) continue;
+    // Whole pixels, as X11 reports the pointer: the one the point is in.
+    x = s->left + static_cast<int>(std::floor(sx));
+    y = s->top + static_cast<int>(std::floor(sy));
+    return true;
   }
   return false;
 }

@@ -27,6 +27,7 @@ struct xdg_toplevel;
 namespace platform {
 
 struct WaylandOutput;
+struct WaylandEvent;
 
 class WaylandWindow : public FormWindow {
  public:
@@ -59,6 +60,13 @@ class WaylandWindow : public FormWindow {
   bool NeedsPaint() const { return needsPaint_ && Showing(); }
   void Paint();
   bool Owns(wl_surface* surface) const;
+  // A point of one of the window's surfaces (surface-local, as the
+  // compositor reports the pointer) in the form's client coordinates; false
+  // when the surface is not one of the window's. The one place that maps.
+  bool ToClient(wl_surface* surface, double sx, double sy, int& x, int& y) const;
+  // A pointer event (motion, button, wheel) over one of the window's
+  // surfaces, delivered as X11 delivers its own (pointer.cpp).
+  void HandlePointer(const WaylandEvent& e);
 
   // One surface of the window, on one output (or on none for a window that
   // does not cover the screen).

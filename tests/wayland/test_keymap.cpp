@@ -94,9 +94,21 @@ TEST(WaylandKeymap, ShiftIsReportedButDoesNotChangeTheKey) {
   EXPECT_EQ(keymap.VirtualKey(kAE01), '1');
 }
 
+TEST(WaylandKeymap, RepeatingKeysAreTheKeymapsOwn) {
+  WaylandKeymap keymap;
+  ASSERT_TRUE(keymap.Load(KeymapText("us").c_str()));
+  // evdev codes: Up, 4, Escape repeat; Shift and Caps Lock do not.
+  EXPECT_TRUE(keymap.Repeats(103));
+  EXPECT_TRUE(keymap.Repeats(5));
+  EXPECT_TRUE(keymap.Repeats(1));
+  EXPECT_FALSE(keymap.Repeats(42));
+  EXPECT_FALSE(keymap.Repeats(58));
+}
+
 TEST(WaylandKeymap, NoKeysWithoutAKeymap) {
   WaylandKeymap keymap;
   EXPECT_EQ(keymap.VirtualKey(kAE01), 0);
+  EXPECT_FALSE(keymap.Repeats(103));
   EXPECT_FALSE(keymap.Load("not a keymap"));
   EXPECT_EQ(keymap.VirtualKey(kAE01), 0);
 }
