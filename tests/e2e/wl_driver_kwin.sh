@@ -53,7 +53,11 @@ KXKBRC
     'echo "$DBUS_SESSION_BUS_ADDRESS" >"$0/bus.tmp" && mv "$0/bus.tmp" "$0/bus" && exec "$@"' \
     "$runtime" "$binary" --x11-display "$HOST_DISPLAY" --output-count "$count" \
     --width 1024 --height 768 --socket wayland-vellumrig --no-lockscreen
-  kwin_windows() { xdotool search --name 'KDE Wayland Compositor' 2>/dev/null; }
+  # (xdotool's search does not find them: they have no WM_CLASS.)
+  kwin_windows() {
+    xwininfo -root -children 2>/dev/null |
+      sed -n 's/^ *\(0x[0-9a-f]*\) "KDE Wayland Compositor.*/\1/p' | while read -r id; do echo $((id)); done
+  }
   shown() {
     local win n=0
     for win in $(kwin_windows); do window_viewable "$win" && n=$((n + 1)); done
@@ -80,8 +84,9 @@ drv_outputs() {
   local i
   for i in "${!OUTPUT_WINDOWS[@]}"; do echo "screen$i $((1024 * i)) 0 1024 768"; done
 }
+# (A low PNG compression: the pictures are many and only compared.)
 drv_shot() {
-  import -silent -window root -crop "1024x768+$((1024 * ${1#screen}))+0" +repage "$2"
+  import -silent -window "${OUTPUT_WINDOWS[${1#screen}]}" -define png:compression-level=1 "$2"
 }
 # set_layout INDEX: the call returns once kwin has switched; a key typed
 # afterwards reaches kwin after it.
@@ -115,8 +120,9 @@ SCRIPT
     --method org.kde.kwin.Scripting.loadScript "$E2E_WORK/home/close.js" vellumrig-close |
     sed -n 's/^(\([0-9]*\),)$/\1/p')
   [ -n "$id" ] || fail "kwin did not load the script"
-  as_session gdbus call --session --dest org.kde.KWin --object-path "/Scripting/Script$id" \
-    --method org.kde.kwin.Script.run >/dev/null || fail "kwin did not run the script"
+  # start runs the scripts loaded and not yet running.
+  as_session gdbus call --session --dest org.kde.KWin --object-path /Scripting \
+    --method org.kde.kwin.Scripting.start >/dev/null || fail "kwin did not run the script"
   echo "a kwin script closing the program's windows (closeWindow)"
 }
 drv_kill() {

@@ -39,8 +39,9 @@ drv_outputs() {
   local i
   for i in "${!OUTPUT_WINDOWS[@]}"; do echo "screen$i $((1024 * i)) 0 1024 768"; done
 }
+# (A low PNG compression: the pictures are many and only compared.)
 drv_shot() {
-  import -silent -window root -crop "1024x768+$((1024 * ${1#screen}))+0" +repage "$2"
+  import -silent -window "${OUTPUT_WINDOWS[${1#screen}]}" -define png:compression-level=1 "$2"
 }
 # set_layout LAYOUT: the Xvfb's keymap, which weston reads; the X server
 # tells weston of the change before any key typed afterwards.
