@@ -114,7 +114,10 @@ compositor_process() { processes_below "$COMPOSITOR_PID" | awk -v n="$1" '$2 == 
 #   drv_windows_ok         (optional) the program has one full-screen window
 #                          on every output, as the compositor lists them
 #   drv_started            (optional) called once the program's windows show
+#   drv_still_pictures     1, or why the driver has no pictures of a lattice
+#                          that stands still (the keys' checks need them)
 drv_has_title=0
+drv_still_pictures=1
 drv_windows_ok() { :; }
 drv_started() { :; }
 source "$driver"
@@ -211,88 +214,92 @@ while read -r name x y w h; do
   note "$name: the lattice edge to edge over ${w}x${h} at $x,$y, turning"
 done < <(drv_outputs)
 
-drv_key t
-wait_until standing_on "$first" || fail "T: the lattice still turns"
-note "T: the lattice stands still"
-if [ "$outputs" = two ]; then
-  # One picture over both outputs: the second shows the part right of the
-  # first, not the picture's top left corner again.
-  read -r second _ _ w2 h2 < <(drv_outputs | sed -n 2p)
-  wait_until standing_on "$second" || fail "T: the lattice still turns on $second"
-  shot left "$first"
-  convert "$E2E_WORK/shots/left.png" -crop "${w2}x${h2}+0+0" +repage "$E2E_WORK/shots/corner.png"
-  ! same_pictures "$E2E_WORK/shots/corner.png" "$E2E_WORK/shots/$second-b.png" ||
-    fail "$second shows the top left corner of the picture"
-  note "$second shows its own part of the picture, not the top left corner"
-fi
+if [ "$drv_still_pictures" = 1 ]; then
+  drv_key t
+  wait_until standing_on "$first" || fail "T: the lattice still turns"
+  note "T: the lattice stands still"
+  if [ "$outputs" = two ]; then
+    # One picture over both outputs: the second shows the part right of the
+    # first, not the picture's top left corner again.
+    read -r second _ _ w2 h2 < <(drv_outputs | sed -n 2p)
+    wait_until standing_on "$second" || fail "T: the lattice still turns on $second"
+    shot left "$first"
+    convert "$E2E_WORK/shots/left.png" -crop "${w2}x${h2}+0+0" +repage "$E2E_WORK/shots/corner.png"
+    ! same_pictures "$E2E_WORK/shots/corner.png" "$E2E_WORK/shots/$second-b.png" ||
+      fail "$second shows the top left corner of the picture"
+    note "$second shows its own part of the picture, not the top left corner"
+  fi
 
-depth_flips "key 1" drv_key 1
-note "key 1 flips depth testing (the picture$([ "$drv_has_title" = 1 ] && echo " and the title")), and again"
+  depth_flips "key 1" drv_key 1
+  note "key 1 flips depth testing (the picture$([ "$drv_has_title" = 1 ] && echo " and the title")), and again"
 
-# --- The status bar and the help box (standing still, so that only they can
-# change the picture).
-bottom_is_face() { shot bar "$first" && [ "$(pixel 128 $(($1 - 10)) "$E2E_WORK/shots/bar.png")" = f0f0f0 ]; }
-bottom_not_face() { shot bar "$first" && [ "$(pixel 128 $(($1 - 10)) "$E2E_WORK/shots/bar.png")" != f0f0f0 ]; }
-centre_is_face() { shot box "$first" && [ "$(pixel $(($1 / 2)) $(($2 / 2)) "$E2E_WORK/shots/box.png")" = f0f0f0 ]; }
-centre_not_face() { shot box "$first" && [ "$(pixel $(($1 / 2)) $(($2 / 2)) "$E2E_WORK/shots/box.png")" != f0f0f0 ]; }
-if [ "$widgets" = 1 ]; then
-  read -r _ _ _ w1 h1 < <(drv_outputs | head -n 1)
-  drv_key h
-  wait_until bottom_is_face "$h1" || fail "H did not show the status bar"
-  convert "$E2E_WORK/shots/bar.png" -crop "${w1}x$((h1 - 19))+0+0" +repage "$E2E_WORK/shots/above.png"
-  convert "$E2E_WORK/shots/depth-before.png" -crop "${w1}x$((h1 - 19))+0+0" +repage "$E2E_WORK/shots/above-before.png"
-  same_pictures "$E2E_WORK/shots/above.png" "$E2E_WORK/shots/above-before.png" ||
-    fail "showing the status bar changed the picture above its 19 rows"
-  drv_key h
-  wait_until bottom_not_face "$h1" || fail "H again did not hide the status bar"
-  note "H shows the status bar in the bottom 19 rows, and hides it again"
-  for dismiss in Return Escape; do
-    drv_key F1
-    wait_until centre_is_face "$w1" "$h1" || fail "F1 showed no box"
-    drv_key "$dismiss"
-    wait_until centre_not_face "$w1" "$h1" || fail "$dismiss did not close the box"
-    note "F1 shows the box in the centre; $dismiss closes it"
+  # --- The status bar and the help box (standing still, so that only they can
+  # change the picture).
+  bottom_is_face() { shot bar "$first" && [ "$(pixel 128 $(($1 - 10)) "$E2E_WORK/shots/bar.png")" = f0f0f0 ]; }
+  bottom_not_face() { shot bar "$first" && [ "$(pixel 128 $(($1 - 10)) "$E2E_WORK/shots/bar.png")" != f0f0f0 ]; }
+  centre_is_face() { shot box "$first" && [ "$(pixel $(($1 / 2)) $(($2 / 2)) "$E2E_WORK/shots/box.png")" = f0f0f0 ]; }
+  centre_not_face() { shot box "$first" && [ "$(pixel $(($1 / 2)) $(($2 / 2)) "$E2E_WORK/shots/box.png")" != f0f0f0 ]; }
+  if [ "$widgets" = 1 ]; then
+    read -r _ _ _ w1 h1 < <(drv_outputs | head -n 1)
+    drv_key h
+    wait_until bottom_is_face "$h1" || fail "H did not show the status bar"
+    convert "$E2E_WORK/shots/bar.png" -crop "${w1}x$((h1 - 19))+0+0" +repage "$E2E_WORK/shots/above.png"
+    convert "$E2E_WORK/shots/depth-before.png" -crop "${w1}x$((h1 - 19))+0+0" +repage "$E2E_WORK/shots/above-before.png"
+    same_pictures "$E2E_WORK/shots/above.png" "$E2E_WORK/shots/above-before.png" ||
+      fail "showing the status bar changed the picture above its 19 rows"
+    drv_key h
+    wait_until bottom_not_face "$h1" || fail "H again did not hide the status bar"
+    note "H shows the status bar in the bottom 19 rows, and hides it again"
+    for dismiss in Return Escape; do
+      drv_key F1
+      wait_until centre_is_face "$w1" "$h1" || fail "F1 showed no box"
+      drv_key "$dismiss"
+      wait_until centre_not_face "$w1" "$h1" || fail "$dismiss did not close the box"
+      note "F1 shows the box in the centre; $dismiss closes it"
+    done
+    wait_until looks_like "$E2E_WORK/shots/depth-before.png" ||
+      fail "the picture is not the same after the bar and the box"
+  else
+    skip_check "H, F1" "the status bar and the help box are not drawn on Wayland yet (WL_WIDGETS=1 checks them)"
+  fi
+
+  drv_key t
+  wait_until turning_on "$first" || fail "T again: the lattice does not turn"
+  note "T again: the lattice turns"
+
+  # --- Other layouts, by position. AE01 is 1 on the US and French layouts
+  # (ampersand's key on AZERTY) and on the Russian one; AD05 is T's key on the
+  # US layout (Cyrillic_ie on Russian); Dvorak puts T where the US layout has
+  # K (AC08).
+  for layout in fr ru; do
+    if reason=$(drv_no_layout "$layout"); then
+      skip_check "layout $layout" "$reason"
+      continue
+    fi
+    drv_key t
+    depth_flips "$layout: the key of 1" drv_layout_key "$layout" '<AE01>'
+    note "$layout: the key of 1 flips depth testing, and again"
+    drv_key t
+    wait_until turning_on "$first" || fail "T: the lattice does not turn"
   done
-  wait_until looks_like "$E2E_WORK/shots/depth-before.png" ||
-    fail "the picture is not the same after the bar and the box"
+  t_key_toggles() {
+    local layout=$1 key=$2 what=$3 reason
+    if reason=$(drv_no_layout "$layout"); then
+      skip_check "layout $layout" "$reason"
+      return 0
+    fi
+    drv_layout_key "$layout" "$key"
+    wait_until standing_on "$first" || fail "$what: T's key did not stop the turning"
+    drv_layout_key "$layout" "$key"
+    wait_until turning_on "$first" || fail "$what: T's key again did not start the turning"
+    note "$what: T's key ($key) stops and starts the turning"
+  }
+  t_key_toggles ru '<AD05>' ru
+  # The program reads the keymap the compositor gives, not the one it had.
+  t_key_toggles 'us(dvorak)' '<AC08>' Dvorak
 else
-  skip_check "H, F1" "the status bar and the help box are not drawn on Wayland yet (WL_WIDGETS=1 checks them)"
+  skip_check "T, 1, H, F1, layouts" "$drv_still_pictures"
 fi
-
-drv_key t
-wait_until turning_on "$first" || fail "T again: the lattice does not turn"
-note "T again: the lattice turns"
-
-# --- Other layouts, by position. AE01 is 1 on the US and French layouts
-# (ampersand's key on AZERTY) and on the Russian one; AD05 is T's key on the
-# US layout (Cyrillic_ie on Russian); Dvorak puts T where the US layout has
-# K (AC08).
-for layout in fr ru; do
-  if reason=$(drv_no_layout "$layout"); then
-    skip_check "layout $layout" "$reason"
-    continue
-  fi
-  drv_key t
-  depth_flips "$layout: the key of 1" drv_layout_key "$layout" '<AE01>'
-  note "$layout: the key of 1 flips depth testing, and again"
-  drv_key t
-  wait_until turning_on "$first" || fail "T: the lattice does not turn"
-done
-t_key_toggles() {
-  local layout=$1 key=$2 what=$3 reason
-  if reason=$(drv_no_layout "$layout"); then
-    skip_check "layout $layout" "$reason"
-    return 0
-  fi
-  drv_layout_key "$layout" "$key"
-  wait_until standing_on "$first" || fail "$what: T's key did not stop the turning"
-  drv_layout_key "$layout" "$key"
-  wait_until turning_on "$first" || fail "$what: T's key again did not start the turning"
-  note "$what: T's key ($key) stops and starts the turning"
-}
-t_key_toggles ru '<AD05>' ru
-# The program reads the keymap the compositor gives, not the one it had.
-t_key_toggles 'us(dvorak)' '<AC08>' Dvorak
 
 drv_key Escape
 wait_app

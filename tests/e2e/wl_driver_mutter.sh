@@ -21,6 +21,11 @@ drv_cleanup() {
   REMOTE_PID=""
 }
 
+# A stream delivers a picture when the monitor's content changes, and the
+# program draws nothing while the lattice stands still: a picture taken then
+# would be whatever came last, which proves nothing.
+drv_still_pictures="mutter's screencast sends pictures only when something changes: none of a lattice that stands still"
+
 MONITORS=("Meta-0 0 0 1024 768")
 [ "$outputs" = one ] || MONITORS+=("Meta-1 1024 0 800 600")
 
