@@ -6,8 +6,7 @@ session bus (mutter ends a session when the connection that made it closes).
     wl_mutter_remote.py CONNECTOR...
 
 Records each monitor into a PipeWire stream read by GStreamer, starts the
-session, types Shift so that the seat has its keyboard, and prints "ready"
-once every stream has delivered a picture. Then
+session, types Shift so that the seat has its keyboard, and prints "ready". Then
 reads commands a line at a time and answers "ok" (or "error: ...") to each:
 
     keys CODE...        presses the evdev key codes in order, then releases
@@ -99,13 +98,7 @@ def main():
     loop.run()
     streams = {connector: Stream(node) for connector, node in nodes.items()}
 
-    def all_delivered():
-        if all(stream.count > 0 for stream in streams.values()):
-            print("ready", flush=True)
-            return False
-        return True
-
-    GLib.timeout_add(20, all_delivered)
+    print("ready", flush=True)
 
     def answer(text):
         print(text, flush=True)
