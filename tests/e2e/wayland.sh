@@ -122,6 +122,13 @@ drv_windows_ok() { :; }
 drv_started() { :; }
 source "$driver"
 
+# The names sway's checks knew these by, for checks written against them.
+output_rects() { drv_outputs; }
+type_keys() {
+  local key
+  for key in "$@"; do drv_key "$key"; done
+}
+
 drv_start
 laid_out() { [ "$(drv_outputs | grep -c .)" = "$expected_outputs" ]; }
 wait_until laid_out || compositor_failed "the outputs are not laid out: $(drv_outputs | tr '\n' ';')"
