@@ -14,6 +14,7 @@ gst-inspect-1.0 pipewiresrc >/dev/null 2>&1 || skip_case "GStreamer's pipewiresr
 REMOTE_PID=""
 drv_cleanup() {
   [ -n "$REMOTE_PID" ] || return 0
+  [ ! -s "$E2E_WORK/remote.err" ] || note "the remote's messages: $(cat "$E2E_WORK/remote.err")"
   exec 7>&- 8<&-
   kill -TERM "$REMOTE_PID" 2>/dev/null || true
   wait "$REMOTE_PID" 2>/dev/null || true

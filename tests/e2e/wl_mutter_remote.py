@@ -36,6 +36,7 @@ class Stream:
     """The newest picture of one monitor and how many have come."""
 
     def __init__(self, node):
+        self.node = node
         self.lock = threading.Lock()
         self.count = 0
         self.frame = None
@@ -44,7 +45,22 @@ class Stream:
             "video/x-raw,format=RGB ! appsink name=sink emit-signals=true "
             "max-buffers=1 drop=true sync=false" % node)
         self.pipeline.get_by_name("sink").connect("new-sample", self.on_sample)
+        self.restarts = 0
+        bus = self.pipeline.get_bus()
+        bus.add_signal_watch()
+        bus.connect("message::error", self.on_error)
         self.pipeline.set_state(Gst.State.PLAYING)
+
+    def on_error(self, _bus, message):
+        # Reported, and the stream read again from the start: a stream
+        # connected before PipeWire's session manager had the node fails.
+        error, debug = message.parse_error()
+        print("stream %d: %s (%s)" % (self.node, error.message, debug), file=sys.stderr,
+              flush=True)
+        if self.restarts < 20:
+            self.restarts += 1
+            self.pipeline.set_state(Gst.State.NULL)
+            self.pipeline.set_state(Gst.State.PLAYING)
 
     def on_sample(self, sink):
         sample = sink.emit("pull-sample")
