@@ -1,39 +1,58 @@
 #!/bin/bash
 # The program as a native Wayland client (the Wayland backend, chosen because
-# WAYLAND_DISPLAY names a compositor with xdg-shell), on sway's headless
-# backend (pixman), XWayland off:
-#   wayland.sh sway one   one output, 1024x768
-#   wayland.sh sway two   a second output, 800x600, to the right of the first
-# The keys come from a virtual keyboard with a real keymap (wl_keys), plugged
-# into sway's seat before the program starts, the pointer from wl_keys'
-# virtual pointer. Pictures are grim's, of each
-# output.
-# Checks: one full-screen window per output, each titled as the program
-# titles its window; every output shows the lattice edge to edge and it
-# turns; key 1 flips the title; T stops the turning and T again starts it;
-# the pointer is hidden over the program; a right-drag turns the lattice, a
-# left-drag does not; the wheel moves the near plane a notch at a time, and
-# two half notches make one; a held key repeats and stops on its release;
-# the same physical keys on the French, Russian and Dvorak layouts; Esc ends the program with status 0; SIGTERM with status 0; a close by the
-# compositor while the windows are on a workspace that is not shown, status
-# 0; the compositor killed under it: one line on stderr and status 1.
+# WAYLAND_DISPLAY names a compositor with xdg-shell), on one compositor with
+# one output or two, XWayland off:
+#   wayland.sh sway|weston|kwin|mutter one|two
+# Each compositor has a driver, tests/e2e/wl_driver_<compositor>.sh, which
+# starts it (as an unprivileged user where the test is root), lays out its
+# outputs, takes pictures of them, types keys into it, closes the program's
+# windows through it and kills it; the checks below are the same on all:
+#   every output shows the lattice edge to edge and it turns; T stops the
+#   turning and T again starts it; key 1 flips depth testing (the lattice,
+#   standing still, looks different, and the same again after a second 1;
+#   where the compositor tells the title, the title shows it too); with two
+#   outputs, the second shows its own part of the picture; H shows the status
+#   bar, F1 the help box, which Enter and Esc close; the same physical keys
+#   on the French and Russian layouts (and Dvorak where the driver can);
+#   Esc ends the program with status 0; SIGTERM with status 0; a close by the
+#   compositor, status 0; the compositor killed under it: one line on stderr
+#   and status 1.
+# A check a compositor offers no way to make is skipped with the reason
+# printed; a compositor that is not installed skips the whole case (status
+# 77).
 #
 # The keys take a path (compositor, program) that nothing the test can ask
-# orders, so after each key the test waits for what the key does: the title,
-# or the pictures.
+# orders, so after each key the test waits for what the key does: the
+# pictures, or the title.
 set -euo pipefail
-compositor=${1:?usage: wayland.sh sway one|two}
-outputs=${2:?usage: wayland.sh sway one|two}
+compositor=${1:?usage: wayland.sh sway|weston|kwin|mutter one|two}
+outputs=${2:?usage: wayland.sh sway|weston|kwin|mutter one|two}
 source "$(dirname "$0")/lib.sh"
 
-[ "$compositor" = sway ] || fail "unknown compositor $compositor"
 case $outputs in one | two) ;; *) fail "unknown output set-up $outputs" ;; esac
-for tool in sway swaymsg grim jq; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
-[ -n "${WL_KEYS:-}" ] || fail "WL_KEYS is not set"
+driver=$(dirname "$0")/wl_driver_$compositor.sh
+[ -f "$driver" ] || fail "unknown compositor $compositor"
+expected_outputs=$([ "$outputs" = two ] && echo 2 || echo 1)
+started_at=$SECONDS
+
+# The status bar and the help box are drawn by the program on Wayland once
+# its widgets are there; until then their checks are skipped (set
+# WL_WIDGETS=1 to run them).
+widgets=${WL_WIDGETS:-0}
+
+# skip_case REASON: the whole case cannot run here.
+skip_case() {
+  echo "SKIP wayland.sh $compositor $outputs: $*"
+  exit 77
+}
+skipped=()
+skip_check() {
+  skipped+=("$1")
+  note "SKIP $1: $2"
+}
 
 COMPOSITOR_PID=""  # the subreaper's
+compositor_running() { [ -n "$COMPOSITOR_PID" ] && kill -0 "$COMPOSITOR_PID" 2>/dev/null; }
 stop_compositor() {
   [ -n "$COMPOSITOR_PID" ] || return 0
   kill -TERM "$COMPOSITOR_PID" 2>/dev/null || true
@@ -44,16 +63,9 @@ stop_compositor() {
   forget_pid "$COMPOSITOR_PID"
   COMPOSITOR_PID=""
 }
-KEYS_PID=""
-stop_keys() {
-  [ -n "$KEYS_PID" ] || return 0
-  exec 7>&- 8<&-
-  kill -TERM "$KEYS_PID" 2>/dev/null || true
-  wait "$KEYS_PID" 2>/dev/null || true
-  forget_pid "$KEYS_PID"
-  KEYS_PID=""
-}
-trap 'stop_keys; stop_compositor; e2e_cleanup' EXIT
+# What a driver adds to the clean-up (its keyboard, its D-Bus client).
+drv_cleanup() { :; }
+trap 'drv_cleanup; stop_compositor; e2e_cleanup' EXIT
 
 # What the unprivileged user reads: the program, a home and a private runtime
 # directory.
@@ -69,101 +81,63 @@ if [ "$(id -u)" = 0 ]; then
 fi
 user_env=(env -i PATH=/usr/bin:/bin "HOME=$E2E_WORK/home" "XDG_RUNTIME_DIR=$runtime")
 
-# No key bindings, no XWayland: every key goes to the focused window. The
-# Wayland display is written out once sway runs its commands.
-cat >"$E2E_WORK/home/sway.config" <<EOF
-xwayland disable
-output HEADLESS-1 resolution 1024x768 position 0 0
-exec sh -c 'echo "\$WAYLAND_DISPLAY" >$runtime/display.tmp && mv $runtime/display.tmp $runtime/display'
-EOF
-chmod 644 "$E2E_WORK/home/sway.config"
-"$SUBREAPER" --log "$E2E_WORK/ended" "${as_user[@]}" "${user_env[@]}" \
-  WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-  sway -c "$E2E_WORK/home/sway.config" >"$E2E_WORK/compositor.log" 2>&1 &
-COMPOSITOR_PID=$!
-E2E_PIDS+=("$COMPOSITOR_PID")
+# start_compositor COMMAND...: as the user, under a subreaper that keeps its
+# whole tree together; its output goes to compositor.log.
+start_compositor() {
+  "$SUBREAPER" --log "$E2E_WORK/ended" "${as_user[@]}" "${user_env[@]}" "$@" \
+    >"$E2E_WORK/compositor.log" 2>&1 &
+  COMPOSITOR_PID=$!
+  E2E_PIDS+=("$COMPOSITOR_PID")
+}
 compositor_failed() {
   tail -n 20 "$E2E_WORK/compositor.log" >&2
   fail "$*"
 }
-wait_until test -s "$runtime/display" || compositor_failed "sway did not start"
-export WAYLAND_DISPLAY=$runtime/$(cat "$runtime/display")
-SWAYSOCK=$(ls "$runtime"/sway-ipc.*.sock)
-export SWAYSOCK
+# compositor_process NAME: the compositor's own process below the subreaper.
+compositor_process() { processes_below "$COMPOSITOR_PID" | awk -v n="$1" '$2 == n { print $1 }' | head -n 1; }
 
-if [ "$outputs" = two ]; then
-  swaymsg -q create_output || compositor_failed "no second output"
-  swaymsg -q output HEADLESS-2 resolution 800x600 position 1024 0 ||
-    compositor_failed "the second output cannot be placed"
-fi
-# "NAME X Y WIDTH HEIGHT" a line, as sway lays the outputs out.
-output_rects() {
-  swaymsg -t get_outputs | jq -r '.[] | "\(.name) \(.rect.x) \(.rect.y) \(.rect.width) \(.rect.height)"'
-}
-expected_outputs=$([ "$outputs" = two ] && echo 2 || echo 1)
-laid_out() {
-  [ "$(output_rects | grep -c .)" = "$expected_outputs" ] || return 1
-  [ "$outputs" = one ] || output_rects | grep -q '^HEADLESS-2 1024 0 800 600$'
-}
-wait_until laid_out || compositor_failed "the outputs are not laid out: $(output_rects)"
-note "sway on $WAYLAND_DISPLAY, outputs: $(output_rects | tr '\n' ';')"
-# The seat's version says how the wheel reaches the program: 120ths of a
-# notch from version 8, discrete steps before.
-if command -v wayland-info >/dev/null; then
-  note "sway's seat: $(wayland-info 2>/dev/null | grep -m 1 "'wl_seat'" | sed 's/^ *//; s/  */ /g')"
-fi
+# The driver defines:
+#   drv_start              starts the compositor with $outputs outputs and
+#                          exports WAYLAND_DISPLAY (absolute)
+#   drv_outputs            "NAME X Y WIDTH HEIGHT" a line, one per output
+#   drv_shot OUTPUT FILE   a PNG of one output
+#   drv_key KEYSYM         types one key (US layout) into the focused window
+#   drv_no_layout LAYOUT   where the driver cannot type with that layout,
+#                          the reason, and status 0
+#   drv_layout_key LAYOUT <XKBNAME>
+#                          types the key at that position with that layout
+#   drv_close              closes the program's windows the compositor's
+#                          way; status 3 and the reason where it cannot
+#   drv_kill               kills the compositor (SIGKILL)
+#   drv_title              (optional, with drv_has_title=1) the program's
+#                          title as the compositor has it
+#   drv_windows_ok         (optional) the program has one full-screen window
+#                          on every output, as the compositor lists them
+#   drv_started            (optional) called once the program's windows show
+#   drv_pointer            1 when the driver's drv_key also takes wl_keys'
+#                          pointer words (wl_pointer_checks.sh), else 0
+#   drv_still_pictures     1, or why the driver has no pictures of a lattice
+#                          that stands still (the keys' checks need them)
+drv_has_title=0
+drv_still_pictures=1
+drv_pointer=0
+drv_windows_ok() { :; }
+drv_started() { :; }
+source "$driver"
 
-# A keyboard in sway's seat from before the program starts; each line typed
-# is answered once sway has it.
-mkfifo "$E2E_WORK/keys.in" "$E2E_WORK/keys.out"
-"$WL_KEYS" <"$E2E_WORK/keys.in" >"$E2E_WORK/keys.out" 2>"$E2E_WORK/keys.err" &
-KEYS_PID=$!
-E2E_PIDS+=("$KEYS_PID")
-exec 7>"$E2E_WORK/keys.in" 8<"$E2E_WORK/keys.out"
-reply=""
-read -r -t "$E2E_PATIENCE" -u 8 reply || true
-[ "$reply" = ready ] || fail "no virtual keyboard: $(cat "$E2E_WORK/keys.err")"
+# The names sway's checks knew these by, for checks written against them.
+output_rects() { drv_outputs; }
 type_keys() {
-  local answer=""
-  echo "$*" >&7
-  read -r -t "$E2E_PATIENCE" -u 8 answer || true
-  [ "$answer" = ok ] || fail "typing $*: $(cat "$E2E_WORK/keys.err")"
+  local key
+  for key in "$@"; do drv_key "$key"; done
 }
 
-# The program's windows as sway has them: "TITLE<tab>OUTPUT<tab>FULLSCREEN"
-# a line.
-views() {
-  swaymsg -t get_tree | jq -r '
-    .nodes[] | select(.type == "output") | .name as $output
-    | .. | objects | select(.app_id? == "vellumrig")
-    | "\(.name)\t\($output)\t\(.fullscreen_mode)"'
-}
-# Every output has one full-screen window of the program, and every window
-# has the same title.
-views_cover() {
-  local list
-  list=$(views)
-  [ "$(grep -c . <<<"$list")" = "$expected_outputs" ] || return 1
-  [ "$(cut -f2 <<<"$list" | sort -u | grep -c .)" = "$expected_outputs" ] || return 1
-  [ "$(cut -f3 <<<"$list" | sort -u)" = 1 ] || return 1
-  [ "$(cut -f1 <<<"$list" | sort -u | grep -c .)" = 1 ]
-}
-wl_title() { views | head -n 1 | cut -f1; }
-wl_title_is() { views_cover && [ "$(views | cut -f1 | sort -u)" = "$1" ]; }
-wl_title_has() { views_cover && [[ "$(wl_title)" == *"$1"* ]]; }
+drv_start
+laid_out() { [ "$(drv_outputs | grep -c .)" = "$expected_outputs" ]; }
+wait_until laid_out || compositor_failed "the outputs are not laid out: $(drv_outputs | tr '\n' ';')"
+note "$compositor on $WAYLAND_DISPLAY, outputs: $(drv_outputs | tr '\n' ';')"
+first=$(drv_outputs | head -n 1 | cut -d' ' -f1)
 
-# start_program: the program as the user, on the compositor.
-start_program() {
-  { "${as_user[@]}" "${user_env[@]}" "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" \
-    "$E2E_WORK/bin/vellumrig" 2>"$E2E_WORK/app.err" & } 7>&- 8<&-
-  APP_PID=$!
-  E2E_PIDS+=("$APP_PID")
-  wait_until views_cover || fail "no full-screen window on every output: $(views | tr '\t\n' ' ;')"
-  wait_until wl_title_has "depthOn" || fail "the status timer never set the title"
-}
-
-# shot NAME OUTPUT: grim's picture of one output, $E2E_WORK/shots/NAME.png.
-shot() { grim -o "$2" "$E2E_WORK/shots/$1.png"; }
 size_of() { identify -format '%wx%h' "$1"; }
 # The brightest channel value (0..1) in a strip of a picture.
 strip_max() { convert "$1" -crop "$2" +repage -format '%[fx:maxima]' info:; }
@@ -177,6 +151,8 @@ lattice_edge_to_edge() {
   done
 }
 same_pictures() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = 0 ]; }
+# shot NAME OUTPUT: $E2E_WORK/shots/NAME.png.
+shot() { drv_shot "$2" "$E2E_WORK/shots/$1.png"; }
 # Two pictures of an output taken one after the other: they differ while the
 # lattice turns, and are equal while it stands still.
 turning_on() {
@@ -187,163 +163,166 @@ standing_on() {
   shot "$1-a" "$1" && shot "$1-b" "$1" || return 1
   same_pictures "$E2E_WORK/shots/$1-a.png" "$E2E_WORK/shots/$1-b.png"
 }
+every_output_edge_to_edge() {
+  local name x y w h
+  while read -r name x y w h; do
+    shot "$name" "$name" && lattice_edge_to_edge "$E2E_WORK/shots/$name.png" "$w" "$h" || return 1
+  done < <(drv_outputs)
+}
+# The lattice stands still on the first output and looks (or no longer
+# looks) like the picture REFERENCE.
+looks_like() { standing_on "$first" && same_pictures "$E2E_WORK/shots/$first-b.png" "$1"; }
+looks_unlike() { standing_on "$first" && ! same_pictures "$E2E_WORK/shots/$first-b.png" "$1"; }
 
-# The pointer: wl_keys' virtual pointer, placed by the layout's extent.
-layout_w=$(output_rects | awk '{ if ($2 + $4 > w) w = $2 + $4 } END { print w }')
-layout_h=$(output_rects | awk '{ if ($3 + $5 > h) h = $3 + $5 } END { print h }')
-point_at() { type_keys "at:$1,$2,$layout_w,$layout_h"; }
-# cursor_shown NAME OUTPUT: pictures with the pointer at two places differ
-# (sway's headless outputs draw the cursor into the picture itself, with or
-# without grim's -c); cursor_hidden: they are the same.
-cursor_pictures() {
-  point_at 300 200 && shot "$1-here" "$2" && point_at 340 230 && shot "$1-there" "$2"
+# start_program: the program as the user, on the compositor; returns once
+# every output shows the lattice edge to edge.
+start_program() {
+  "${as_user[@]}" "${user_env[@]}" "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" \
+    "$E2E_WORK/bin/vellumrig" 2>"$E2E_WORK/app.err" 7>&- 8<&- &
+  APP_PID=$!
+  E2E_PIDS+=("$APP_PID")
+  wait_until every_output_edge_to_edge ||
+    fail "the outputs do not all show the lattice edge to edge (program running: $(kill -0 "$APP_PID" 2>/dev/null && echo yes || echo no))"
+  wait_until drv_windows_ok || fail "no full-screen window on every output"
+  if [ "$drv_has_title" = 1 ]; then
+    title_has_depth() { [[ "$(drv_title)" == *depthOn* ]]; }
+    wait_until title_has_depth || fail "the status timer never set the title"
+  fi
+  drv_started
 }
-cursor_shown() {
-  cursor_pictures "$@" && ! same_pictures "$E2E_WORK/shots/$1-here.png" "$E2E_WORK/shots/$1-there.png"
-}
-cursor_hidden() {
-  cursor_pictures "$@" && same_pictures "$E2E_WORK/shots/$1-here.png" "$E2E_WORK/shots/$1-there.png"
-}
-# Where no program hides it, the cursor shows in the pictures: what tells a
-# hidden pointer below.
-first=$(output_rects | head -n 1 | cut -d' ' -f1)
-wait_until cursor_shown desktop "$first" || fail "no cursor in the output's pictures"
-note "before the program: the cursor shows in the output's pictures"
 
-# --- The picture, keys 1 and T, Esc.
+# depth_flips WHAT KEYS...: with the lattice standing still, typing the keys
+# changes the picture (and the title, where the compositor tells it); a
+# second time they bring the first picture back.
+depth_flips() {
+  local what=$1 title="" expected=""
+  shift
+  wait_until standing_on "$first" || fail "$what: the lattice does not stand still"
+  cp "$E2E_WORK/shots/$first-b.png" "$E2E_WORK/shots/depth-before.png"
+  [ "$drv_has_title" = 0 ] || title=$(drv_title)
+  "$@"
+  wait_until looks_unlike "$E2E_WORK/shots/depth-before.png" ||
+    fail "$what: the picture did not change"
+  if [ "$drv_has_title" = 1 ]; then
+    expected=$(flip_depth "$title")
+    title_is() { [ "$(drv_title)" = "$1" ]; }
+    wait_until title_is "$expected" || fail "$what: the title stayed \"$(drv_title)\""
+  fi
+  "$@"
+  wait_until looks_like "$E2E_WORK/shots/depth-before.png" ||
+    fail "$what again: the picture did not come back"
+  if [ "$drv_has_title" = 1 ]; then
+    wait_until title_is "$title" || fail "$what again: the title stayed \"$(drv_title)\""
+  fi
+}
+
+if [ "$drv_pointer" = 1 ]; then
+  source "$(dirname "$0")/wl_pointer_checks.sh"
+  pointer_before_program
+fi
+
+# --- The picture, keys T and 1.
 start_program
-note "one full-screen window on each output: $(views | tr '\t\n' ' ;')"
+note "the program's windows show on every output"
 while read -r name x y w h; do
-  edge_to_edge() { shot "$name" "$name" && lattice_edge_to_edge "$E2E_WORK/shots/$name.png" "$w" "$h"; }
-  wait_until edge_to_edge || fail "$name ($w x $h) does not show the lattice edge to edge"
   wait_until turning_on "$name" || fail "the lattice does not turn on $name"
   note "$name: the lattice edge to edge over ${w}x${h} at $x,$y, turning"
-done < <(output_rects)
+done < <(drv_outputs)
 
-before=$(wl_title)
-expected=$(flip_depth "$before")
-type_keys 1
-wait_until wl_title_is "$expected" || fail "key 1: the title stayed \"$(wl_title)\""
-note "key 1 flips the title on every window: $expected"
+if [ "$drv_still_pictures" = 1 ]; then
+  drv_key t
+  wait_until standing_on "$first" || fail "T: the lattice still turns"
+  note "T: the lattice stands still"
+  if [ "$outputs" = two ]; then
+    # One picture over both outputs: the second shows the part right of the
+    # first, not the picture's top left corner again.
+    read -r second _ _ w2 h2 < <(drv_outputs | sed -n 2p)
+    wait_until standing_on "$second" || fail "T: the lattice still turns on $second"
+    shot left "$first"
+    convert "$E2E_WORK/shots/left.png" -crop "${w2}x${h2}+0+0" +repage "$E2E_WORK/shots/corner.png"
+    ! same_pictures "$E2E_WORK/shots/corner.png" "$E2E_WORK/shots/$second-b.png" ||
+      fail "$second shows the top left corner of the picture"
+    note "$second shows its own part of the picture, not the top left corner"
+  fi
 
-first=$(output_rects | head -n 1 | cut -d' ' -f1)
-type_keys t
-wait_until standing_on "$first" || fail "T: the lattice still turns"
-note "T: the lattice stands still"
-if [ "$outputs" = two ]; then
-  # One picture over both outputs: the second shows the part right of the
-  # first, not the picture's top left corner again.
-  wait_until standing_on HEADLESS-2 || fail "T: the lattice still turns on HEADLESS-2"
-  shot left HEADLESS-1
-  convert "$E2E_WORK/shots/left.png" -crop 800x600+0+0 +repage "$E2E_WORK/shots/corner.png"
-  ! same_pictures "$E2E_WORK/shots/corner.png" "$E2E_WORK/shots/HEADLESS-2-b.png" ||
-    fail "HEADLESS-2 shows the top left corner of the picture"
-  note "HEADLESS-2 shows its own part of the picture, not the top left corner"
+  depth_flips "key 1" drv_key 1
+  note "key 1 flips depth testing (the picture$([ "$drv_has_title" = 1 ] && echo " and the title")), and again"
+
+  # --- The status bar and the help box (standing still, so that only they can
+  # change the picture).
+  bottom_is_face() { shot bar "$first" && [ "$(pixel 128 $(($1 - 10)) "$E2E_WORK/shots/bar.png")" = f0f0f0 ]; }
+  bottom_not_face() { shot bar "$first" && [ "$(pixel 128 $(($1 - 10)) "$E2E_WORK/shots/bar.png")" != f0f0f0 ]; }
+  centre_is_face() { shot box "$first" && [ "$(pixel $(($1 / 2)) $(($2 / 2)) "$E2E_WORK/shots/box.png")" = f0f0f0 ]; }
+  centre_not_face() { shot box "$first" && [ "$(pixel $(($1 / 2)) $(($2 / 2)) "$E2E_WORK/shots/box.png")" != f0f0f0 ]; }
+  if [ "$widgets" = 1 ]; then
+    read -r _ _ _ w1 h1 < <(drv_outputs | head -n 1)
+    drv_key h
+    wait_until bottom_is_face "$h1" || fail "H did not show the status bar"
+    convert "$E2E_WORK/shots/bar.png" -crop "${w1}x$((h1 - 19))+0+0" +repage "$E2E_WORK/shots/above.png"
+    convert "$E2E_WORK/shots/depth-before.png" -crop "${w1}x$((h1 - 19))+0+0" +repage "$E2E_WORK/shots/above-before.png"
+    same_pictures "$E2E_WORK/shots/above.png" "$E2E_WORK/shots/above-before.png" ||
+      fail "showing the status bar changed the picture above its 19 rows"
+    drv_key h
+    wait_until bottom_not_face "$h1" || fail "H again did not hide the status bar"
+    note "H shows the status bar in the bottom 19 rows, and hides it again"
+    for dismiss in Return Escape; do
+      drv_key F1
+      wait_until centre_is_face "$w1" "$h1" || fail "F1 showed no box"
+      drv_key "$dismiss"
+      wait_until centre_not_face "$w1" "$h1" || fail "$dismiss did not close the box"
+      note "F1 shows the box in the centre; $dismiss closes it"
+    done
+    wait_until looks_like "$E2E_WORK/shots/depth-before.png" ||
+      fail "the picture is not the same after the bar and the box"
+  else
+    skip_check "H, F1" "the status bar and the help box are not drawn on Wayland yet (WL_WIDGETS=1 checks them)"
+  fi
+
+  drv_key t
+  wait_until turning_on "$first" || fail "T again: the lattice does not turn"
+  note "T again: the lattice turns"
+
+  if [ "$drv_pointer" = 1 ]; then
+    pointer_over_program
+  else
+    skip_check "pointer" "$compositor gives a test no pointer to move"
+  fi
+
+  # --- Other layouts, by position. AE01 is 1 on the US and French layouts
+  # (ampersand's key on AZERTY) and on the Russian one; AD05 is T's key on the
+  # US layout (Cyrillic_ie on Russian); Dvorak puts T where the US layout has
+  # K (AC08).
+  for layout in fr ru; do
+    if reason=$(drv_no_layout "$layout"); then
+      skip_check "layout $layout" "$reason"
+      continue
+    fi
+    drv_key t
+    depth_flips "$layout: the key of 1" drv_layout_key "$layout" '<AE01>'
+    note "$layout: the key of 1 flips depth testing, and again"
+    drv_key t
+    wait_until turning_on "$first" || fail "T: the lattice does not turn"
+  done
+  t_key_toggles() {
+    local layout=$1 key=$2 what=$3 reason
+    if reason=$(drv_no_layout "$layout"); then
+      skip_check "layout $layout" "$reason"
+      return 0
+    fi
+    drv_layout_key "$layout" "$key"
+    wait_until standing_on "$first" || fail "$what: T's key did not stop the turning"
+    drv_layout_key "$layout" "$key"
+    wait_until turning_on "$first" || fail "$what: T's key again did not start the turning"
+    note "$what: T's key ($key) stops and starts the turning"
+  }
+  t_key_toggles ru '<AD05>' ru
+  # The program reads the keymap the compositor gives, not the one it had.
+  t_key_toggles 'us(dvorak)' '<AC08>' Dvorak
+else
+  skip_check "T, 1, H, F1, layouts" "$drv_still_pictures"
 fi
-type_keys t
-wait_until turning_on "$first" || fail "T again: the lattice does not turn"
-note "T again: the lattice turns"
 
-# --- The pointer over the program: hidden; a right-drag turns the lattice,
-# a left-drag does not; the wheel moves the near plane, half notches add up.
-# A held key repeats, and stops on its release.
-near_of() { sed 's/.*vNear = //' <<<"$1"; }
-# The title once it shows vNear = $1 (the form's own figure), depthOn as
-# before.
-vnear_is() { wl_title_has "vNear = $1" && [[ "$(wl_title)" == *"vNear = $1" ]]; }
-type_keys t
-wait_until standing_on "$first" || fail "T: the lattice still turns"
-wait_until cursor_hidden over "$first" || fail "the cursor shows over the program"
-note "pointer over the program: hidden (the pictures with it at two places are the same)"
-
-shot still "$first"
-type_keys down:left move:80,0 move:0,50 up:left
-before=$(wl_title)
-type_keys 1
-wait_until wl_title_is "$(flip_depth "$before")" || fail "key 1 after the left-drag"
-type_keys 1
-wait_until wl_title_is "$before" || fail "key 1 again after the left-drag"
-wait_until standing_on "$first" || fail "the lattice turns after a left-drag"
-same_pictures "$E2E_WORK/shots/still.png" "$E2E_WORK/shots/$first-b.png" ||
-  fail "a left-drag turned the lattice"
-note "left-drag: the lattice stays as it was"
-type_keys down:right move:80,0 move:0,50 up:right
-dragged() {
-  standing_on "$first" && ! same_pictures "$E2E_WORK/shots/still.png" "$E2E_WORK/shots/$first-b.png"
-}
-wait_until dragged || fail "a right-drag did not turn the lattice"
-note "right-drag: the lattice turned, and stands still again"
-
-near=$(near_of "$(wl_title)")
-step() { awk -v n="$1" -v d="$2" 'BEGIN { print n + d * 0.25 }'; }
-type_keys wheel:-15,-1
-wait_until vnear_is "$(step "$near" 1)" || fail "a notch away: $(wl_title)"
-type_keys wheel:15,1 wheel:15,1
-wait_until vnear_is "$(step "$near" -1)" || fail "two notches towards: $(wl_title)"
-note "wheel (discrete steps): a notch away moves vNear $near -> $(step "$near" 1), two back -> $(step "$near" -1)"
-near=$(step "$near" -1)
-before=$(wl_title)
-type_keys wheel:-7.5
-type_keys 1
-wait_until wl_title_is "$(flip_depth "$before")" || fail "half a notch: $(wl_title)"
-type_keys wheel:-7.5
-wait_until vnear_is "$(step "$near" 1)" || fail "the second half notch: $(wl_title)"
-note "wheel (continuous, 7.5 each): half a notch leaves vNear at $near, the second half makes $(step "$near" 1)"
-near=$(step "$near" 1)
-
-# Up held: the form hears its key-down again and again, at the keyboard's
-# rate after its delay; the title has vNear a step up each time. Repeats
-# still on their way when the release is typed do land; after the release
-# and a key that answers (1, the title's depthOn), none does.
-depth_of() { sed 's/ | .*//' <<<"$1"; }
-type_keys +Up
-grown() { awk -v t="$(near_of "$(wl_title)")" -v n="$near" 'BEGIN { exit !(t >= n + 1) }'; }
-wait_until grown || fail "Up held: the title stayed at $(wl_title)"
-type_keys -Up
-depth=$(depth_of "$(wl_title)")
-type_keys 1
-wait_until wl_title_has "$(depth_of "$(flip_depth "$depth | ")")" || fail "key 1 after Up: $(wl_title)"
-released=$(near_of "$(wl_title)")
-type_keys 1
-wait_until wl_title_has "$depth" || fail "key 1 again after Up: $(wl_title)"
-[ "$(near_of "$(wl_title)")" = "$released" ] ||
-  fail "Up released at vNear $released, then it went on: $(wl_title)"
-note "Up held: vNear $near -> $released by repeats; released, it stays there"
-# Back to where it was, a Down a step (typed together, none repeats): a
-# near plane far out would leave nothing of the lattice to see.
-downs=$(awk -v r="$released" -v n="$near" 'BEGIN { for (i = n; i < r; i += 0.25) printf "Down " }')
-type_keys $downs
-wait_until vnear_is "$near" || fail "Down $(wc -w <<<"$downs") times from $released: $(wl_title)"
-note "Down $(wc -w <<<"$downs") times, typed together: vNear back at $near"
-type_keys t
-
-# Other layouts, by position: a keyboard with the French, Russian or Dvorak
-# layout types once; sway hands its keymap to the program with its keys.
-# AE01 is 1 on both (ampersand's key on AZERTY), AD05 is T's key on the US
-# layout (Cyrillic_ie on Russian).
-layout_keys() {
-  "$WL_KEYS" --layout "$@" 2>>"$E2E_WORK/keys.err" || fail "typing $* : $(cat "$E2E_WORK/keys.err")"
-}
-for layout in fr ru; do
-  expected=$(flip_depth "$(wl_title)")
-  layout_keys "$layout" '<AE01>'
-  wait_until wl_title_is "$expected" || fail "$layout: the key of 1 left the title \"$(wl_title)\""
-  note "$layout: the key of 1 flips the title"
-done
-layout_keys ru '<AD05>'
-wait_until standing_on "$first" || fail "ru: T's key did not stop the turning"
-layout_keys ru '<AD05>'
-wait_until turning_on "$first" || fail "ru: T's key again did not start the turning"
-note "ru: T's key stops and starts the turning"
-# Dvorak puts T where the US layout has K: the program reads the keymap the
-# keyboard brought, not the one it had.
-layout_keys 'us(dvorak)' '<AC08>'
-wait_until standing_on "$first" || fail "Dvorak: T's key did not stop the turning"
-layout_keys 'us(dvorak)' '<AC08>'
-wait_until turning_on "$first" || fail "Dvorak: T's key again did not start the turning"
-note "Dvorak: T's key (US K's place) stops and starts the turning"
-
-type_keys Escape
+drv_key Escape
 wait_app
 [ "$APP_STATUS" = 0 ] || fail "Esc: exit status $APP_STATUS"
 [ ! -s "$E2E_WORK/app.err" ] || fail "Esc: stderr: $(cat "$E2E_WORK/app.err")"
@@ -357,30 +336,26 @@ wait_app
 [ ! -s "$E2E_WORK/app.err" ] || fail "SIGTERM: stderr: $(cat "$E2E_WORK/app.err")"
 note "SIGTERM: status 0, nothing on stderr"
 
-# --- Hidden, then closed by the compositor: a window that is not shown gets
-# no frame callbacks, and the loop, which never waits for one, still takes
-# the close.
+# --- Closed by the compositor.
 start_program
-swaymsg -q '[app_id="vellumrig"] move container to workspace hidden' ||
-  fail "the windows cannot be moved to another workspace"
-hidden_views() {
-  local list
-  list=$(swaymsg -t get_tree | jq -r '.. | objects | select(.app_id? == "vellumrig") | .visible')
-  [ "$(grep -c . <<<"$list")" = "$expected_outputs" ] && [ "$(sort -u <<<"$list")" = false ]
-}
-wait_until hidden_views || fail "the windows are still shown"
-note "the windows are on a workspace that is not shown"
-swaymsg -q '[app_id="vellumrig"] kill' || fail "sway cannot close the windows"
-wait_app
-[ "$APP_STATUS" = 0 ] || fail "closed by sway while hidden: exit status $APP_STATUS"
-[ ! -s "$E2E_WORK/app.err" ] || fail "closed by sway while hidden: stderr: $(cat "$E2E_WORK/app.err")"
-note "closed by sway while hidden: status 0, nothing on stderr"
+status=0
+reason=$(drv_close) || status=$?
+if [ "$status" = 3 ]; then
+  skip_check "close" "$reason"
+  kill -TERM "$APP_PID"
+  wait_app
+else
+  [ "$status" = 0 ] || fail "$compositor cannot close the windows: $reason"
+  [ -z "$reason" ] || note "$reason"
+  wait_app
+  [ "$APP_STATUS" = 0 ] || fail "closed by $compositor: exit status $APP_STATUS"
+  [ ! -s "$E2E_WORK/app.err" ] || fail "closed by $compositor: stderr: $(cat "$E2E_WORK/app.err")"
+  note "closed by $compositor: status 0, nothing on stderr"
+fi
 
 # --- The compositor killed under the program.
 start_program
-sway_pid=$(processes_below "$COMPOSITOR_PID" | awk '$2 == "sway" { print $1 }')
-[ -n "$sway_pid" ] || fail "sway's process not found"
-kill -KILL "$sway_pid"
+drv_kill
 wait_app
 [ "$APP_STATUS" = 1 ] ||
   fail "compositor killed: exit status $APP_STATUS (stderr: $(cat "$E2E_WORK/app.err"))"
@@ -390,7 +365,12 @@ grep -q '^vellumrig: lost the connection to the Wayland compositor ' "$E2E_WORK/
   fail "compositor killed: stderr: $(cat "$E2E_WORK/app.err")"
 note "compositor killed: status 1, stderr: $(cat "$E2E_WORK/app.err")"
 
-stop_keys
+drv_cleanup
 stop_compositor
-note "sway's processes: $(tr '\n' ',' <"$E2E_WORK/ended" | sed 's/,$//')"
-echo "PASS wayland.sh $compositor $outputs"
+note "$compositor's processes: $(tr '\n' ',' <"$E2E_WORK/ended" | sed 's/,$//')"
+note "took $((SECONDS - started_at)) s"
+if [ "${#skipped[@]}" -gt 0 ]; then
+  echo "PASS wayland.sh $compositor $outputs (skipped: $(IFS=';' && echo "${skipped[*]}"))"
+else
+  echo "PASS wayland.sh $compositor $outputs"
+fi
