@@ -28,16 +28,25 @@
 // signal pipe and the next timer. Looking for a pending close
 // (CloseRequestQueued) reads into the same queue and delivers nothing.
 //
+// The widgets: there is no toolkit under a Wayland client, so the program
+// draws its status bar and its help box itself, with cairo and pango over
+// fontconfig into shared-memory buffers of subsurfaces (widget_surface.h
+// says why these). While the box is open the loop runs on (the lattice
+// keeps turning behind it) and hands it the keys.
+//
 // Libraries: wayland-client, wayland-egl, EGL (with libGL for the GL
-// entries once an EGL context is current) and xkbcommon; at build time
+// entries once an EGL context is current), xkbcommon, and pangocairo
+// (pango, cairo, fontconfig) for the widgets; at build time
 // wayland-protocols and wayland-scanner make the xdg-shell and xdg-output
 // client code.
 //
 // Files: display.cpp the connection (globals, outputs, seat, keys queued as
 // events), keymap.cpp the keyboard through xkbcommon and platform/xkb's key
 // rules, wayland_window.cpp the toplevels and their GL (EGL, a frame buffer
-// object over the client area, copied to each output's surface), this file
-// the loop and the table.
+// object over the client area, copied to each output's surface),
+// status_bar.cpp and message_box.cpp the widgets (widget_layout.cpp their
+// arithmetic, widget_surface.cpp their subsurfaces, buffers and text), this
+// file the loop and the table.
 #include <wayland-client.h>
 
 #include <cerrno>
@@ -49,6 +58,7 @@
 #include "platform/posix/stop_deadline.h"
 #include "platform/timer_queue.h"
 #include "platform/wayland/display.h"
+#include "platform/wayland/message_box.h"
 #include "platform/wayland/wayland_window.h"
 #include "platform/window_system.h"
 
@@ -80,6 +90,17 @@ class Loop {
     if (StopSignalPending()) ArmStopDeadline(0);
     while (!main.Closing()) Step(true);
     ArmStopDeadline(0);
+  }
+
+  // Runs the loop until `box` is dismissed or the main form closes; the
+  // keys go to the box meanwhile, and the form hears none (FormWindow's
+  // rules while a modal box is open).
+  void RunModal(WaylandMessageBox& box, TForm* main) {
+    const FormWindow::ModalBox open;
+    while (!box.Dismissed() && !(main != nullptr && main->Closing())) {
+      Step(true);
+      if (Target(box.parent()) == nullptr) box.ParentGone();
+    }
   }
 
   void ProcessMessages() {
@@ -128,11 +149,22 @@ class Loop {
     auto closing = [main] { return main != nullptr && main->Closing(); };
     d.Pump(0, -1);
     bool busy = false;
-    for (std::size_t queued = d.events().size(); queued > 0 && !d.events().empty() && !closing();
-         --queued) {
+    // While a box is open the keys are its own; once it is dismissed, the
+    // rest wait for it to be gone, and are the form's.
+    auto boxDismissed = [] {
+      WaylandMessageBox* box = WaylandMessageBox::Open();
+      return box != nullptr && box->Dismissed();
+    };
+    for (std::size_t queued = d.events().size();
+         queued > 0 && !d.events().empty() && !closing() && !boxDismissed(); --queued) {
       const WaylandEvent e = d.events().front();
       d.events().pop_front();
       busy = true;
+      if (WaylandMessageBox* box = WaylandMessageBox::Open();
+          box != nullptr && e.kind == WaylandEvent::Kind::kKey) {
+        box->Key(e.key);
+        continue;
+      }
       WaylandWindow* w = Target(e.surface);
       if (w == nullptr) continue;
       if (e.kind == WaylandEvent::Kind::kClose) {
@@ -152,7 +184,7 @@ class Loop {
       }
     }
     if (timers_.RunDue()) busy = true;
-    if (busy || !d.events().empty()) return true;
+    if (busy || (!d.events().empty() && !boxDismissed())) return true;
     if (!wait) return false;
     d.Pump(timers_.MillisecondsToNext(), TerminationSignalFd());
     return true;
@@ -181,8 +213,21 @@ void RunLoop(TForm& main) { Loop::Get().Run(main); }
 
 void ProcessPending() { Loop::Get().ProcessMessages(); }
 
-void RunBox(TForm*, const std::string&, const std::string&) {
-  // No box is drawn on Wayland yet: the request is dropped.
+// The box goes on the surface that has the keyboard's focus: the output
+// where F1 was typed, the one the user looks at. (Wayland tells a client no
+// global pointer position; the pointer helps only while over the window.)
+// Without a surface to draw on (the owner not shown), there is no box.
+void RunBox(TForm* owner, const std::string& title, const std::string& text) {
+  if (owner == nullptr) owner = Application->MainForm();
+  WindowPeer* peer = owner != nullptr ? owner->Peer() : nullptr;
+  WaylandWindow* window =
+      peer != nullptr ? WaylandWindow::Of(FormWindow::FromHandle(peer->Handle())) : nullptr;
+  wl_surface* parent = nullptr;
+  WidgetRect area;
+  if (window == nullptr || !window->BoxParent(Compositor().keyboardFocus(), parent, area)) return;
+  WaylandMessageBox box(parent, area, title, text);
+  if (!box.Shown()) return;
+  Loop::Get().RunModal(box, owner);
 }
 
 void TimerRestarted(TTimer& timer) { Loop::Get().timers().Restart(&timer); }

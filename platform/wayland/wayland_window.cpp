@@ -118,9 +118,13 @@ void WaylandEglTerminate() {
   g_egl = EGL_NO_DISPLAY;
 }
 
-WaylandWindow::WaylandWindow(TForm& form) : FormWindow(form) {}
+WaylandWindow::WaylandWindow(TForm& form) : FormWindow(form) {
+  if (form.FindStatusBar() != nullptr) statusBar_ = std::make_unique<WaylandStatusBar>();
+}
 
 WaylandWindow::~WaylandWindow() {
+  // The bar's subsurfaces before the surfaces they lie on.
+  statusBar_.reset();
   for (auto& s : surfaces_) {
     if (s->eglSurface != EGL_NO_SURFACE) {
       if (eglGetCurrentSurface(EGL_DRAW) == s->eglSurface) {
@@ -151,7 +155,46 @@ bool WaylandWindow::Owns(wl_surface* surface) const {
   for (const auto& s : surfaces_) {
     if (s->surface == surface) return true;
   }
+  return statusBar_ != nullptr && statusBar_->Owns(surface);
+}
+
+bool WaylandWindow::ClientPoint(wl_surface* surface, double x, double y, int& clientX, int& clientY,
+                                Area& area) const {
+  if (statusBar_ != nullptr && statusBar_->ClientPoint(surface, x, y, clientX, clientY)) {
+    area = Area::kStatusBar;
+    return true;
+  }
+  for (const auto& s : surfaces_) {
+    if (s->surface != surface) continue;
+    clientX = s->left + static_cast<int>(x);
+    clientY = s->top + static_cast<int>(y);
+    area = Area::kClient;
+    return true;
+  }
   return false;
+}
+
+bool WaylandWindow::BoxParent(wl_surface* focus, wl_surface*& parent, WidgetRect& area) const {
+  const Surface* chosen = nullptr;
+  for (const auto& s : surfaces_) {
+    if (!s->configured) continue;
+    if (chosen == nullptr || s->surface == focus) chosen = s.get();
+    if (s->surface == focus) break;
+  }
+  if (chosen == nullptr) return false;
+  parent = chosen->surface;
+  area = WidgetRect{0, 0, chosen->width, chosen->height};
+  return true;
+}
+
+void WaylandWindow::SyncStatusBar() {
+  if (statusBar_ == nullptr) return;
+  std::vector<WaylandStatusBar::Parent> parents;
+  for (const auto& s : surfaces_) {
+    parents.push_back(WaylandStatusBar::Parent{
+        s->surface, WidgetRect{s->left, s->top, s->width, s->height}, s->configured});
+  }
+  statusBar_->Sync(Panels(), form().ClientWidth(), form().ClientHeight(), parents);
 }
 
 void WaylandWindow::AddSurface(const WaylandOutput* output, int left, int top, int width,
@@ -205,6 +248,7 @@ void WaylandWindow::Configured(Surface& s, int width, int height) {
   if (s.output == nullptr && (width != form().ClientWidth() || height != form().ClientHeight())) {
     DeliverResize(width, height);
   }
+  SyncStatusBar();
   Invalidate();
 }
 
@@ -225,6 +269,7 @@ void WaylandWindow::Paint() {
 
 void WaylandWindow::ClientSizeChanged(int, int) {
   if (CurrentGlContext() != nullptr) EnsureFramebuffer();
+  SyncStatusBar();
 }
 
 // --- OpenGL

@@ -10,7 +10,8 @@
 # Checks: one full-screen window per output, each titled as the program
 # titles its window; every output shows the lattice edge to edge and it
 # turns; key 1 flips the title; T stops the turning and T again starts it;
-# the same physical keys on the French, Russian and Dvorak layouts; Esc ends the program with status 0; SIGTERM with status 0; a close by the
+# the same physical keys on the French, Russian and Dvorak layouts; H's
+# status bar and F1's help box (wayland_widgets.sh); Esc ends the program with status 0; SIGTERM with status 0; a close by the
 # compositor while the windows are on a workspace that is not shown, status
 # 0; the compositor killed under it: one line on stderr and status 1.
 #
@@ -238,6 +239,9 @@ wait_until standing_on "$first" || fail "Dvorak: T's key did not stop the turnin
 layout_keys 'us(dvorak)' '<AC08>'
 wait_until turning_on "$first" || fail "Dvorak: T's key again did not start the turning"
 note "Dvorak: T's key (US K's place) stops and starts the turning"
+
+# The status bar and the help box.
+source "$(dirname "$0")/wayland_widgets.sh"
 
 type_keys Escape
 wait_app
