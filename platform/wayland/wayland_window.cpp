@@ -119,7 +119,10 @@ void WaylandEglTerminate() {
 }
 
 WaylandWindow::WaylandWindow(TForm& form) : FormWindow(form) {
-  if (form.FindStatusBar() != nullptr) statusBar_ = std::make_unique<WaylandStatusBar>();
+  if (TStatusBar* bar = form.FindStatusBar()) {
+    statusBar_ = std::make_unique<WaylandStatusBar>();
+    bar->SetPeer(this);
+  }
 }
 
 WaylandWindow::~WaylandWindow() {
