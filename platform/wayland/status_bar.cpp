@@ -70,7 +70,6 @@ void WaylandStatusBar::Sync(const StatusBarLayout& layout, int clientWidth, int 
   }
   visible_ = layout.visible;
   if (!visible_) return;
-  if (changed) font_.reset();
   for (Piece& p : pieces_) {
     if (p.drawn) continue;
     const WidgetRect inBar = p.inBar;
@@ -84,7 +83,11 @@ void WaylandStatusBar::Sync(const StatusBarLayout& layout, int clientWidth, int 
 void WaylandStatusBar::Render(cairo_t* cr) {
   std::unique_ptr<WidgetFont>& font = font_;
   // The font for the panels' inner height, the text's clip.
-  if (font == nullptr) font = FontFitting(kBarFontPixels, std::max(height_ - kBarTopMargin - 2, 1));
+  const int rows = std::max(height_ - kBarTopMargin - 2, 1);
+  if (font == nullptr || rows != fontRows_) {
+    font = FontFitting(kBarFontPixels, rows);
+    fontRows_ = rows;
+  }
   FillRect(cr, kFaceRgb, WidgetRect{0, 0, width_, height_});
   const int panelHeight = height_ - kBarTopMargin;
   const int baseline = kBarTopMargin + (panelHeight - font->LineHeight()) / 2 + font->Ascent();

@@ -51,6 +51,7 @@ class WaylandStatusBar {
   int clientHeight_ = 0;
   bool visible_ = false;
   std::unique_ptr<WidgetFont> font_;
+  int fontRows_ = 0;  // the inner panel height `font_` was chosen for
 };
 
 }  // namespace platform
