@@ -45,8 +45,8 @@
 // rules, wayland_window.cpp the toplevels and their GL (EGL, a frame buffer
 // object over the client area, copied to each output's surface),
 // status_bar.cpp and message_box.cpp the widgets (widget_layout.cpp their
-// arithmetic, widget_surface.cpp their subsurfaces, buffers and text), this
-// file the loop and the table.
+// arithmetic, widget_text.cpp their text, widget_surface.cpp their
+// subsurfaces and buffers), this file the loop and the table.
 #include <wayland-client.h>
 
 #include <cerrno>
