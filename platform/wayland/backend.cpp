@@ -30,8 +30,15 @@
 // pipe and the next timer or key repeat. Looking for a pending close
 // (CloseRequestQueued) reads into the same queue and delivers nothing.
 //
+// The widgets: there is no toolkit under a Wayland client, so the program
+// draws its status bar and its help box itself, with cairo and pango over
+// fontconfig into shared-memory buffers of subsurfaces (widget_surface.h
+// says why these). While the box is open the loop runs on (the lattice
+// keeps turning behind it) and hands it the keys.
+//
 // Libraries: wayland-client, wayland-egl, EGL (with libGL for the GL
-// entries once an EGL context is current) and xkbcommon; at build time
+// entries once an EGL context is current), xkbcommon, and pangocairo
+// (pango, cairo, fontconfig) for the widgets; at build time
 // wayland-protocols and wayland-scanner make the xdg-shell and xdg-output
 // client code.
 //
@@ -40,8 +47,10 @@
 // rules, key_repeat.cpp when a held key repeats, pointer.cpp the pointer
 // (hidden; motion, buttons and the wheel, wheel.cpp, queued as events),
 // wayland_window.cpp the toplevels and their GL (EGL, a frame buffer
-// object over the client area, copied to each output's surface), this file
-// the loop and the table.
+// object over the client area, copied to each output's surface),
+// status_bar.cpp and message_box.cpp the widgets (widget_layout.cpp their
+// arithmetic, widget_text.cpp their text, widget_surface.cpp their
+// subsurfaces and buffers), this file the loop and the table.
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -54,6 +63,7 @@
 #include "platform/posix/stop_deadline.h"
 #include "platform/timer_queue.h"
 #include "platform/wayland/display.h"
+#include "platform/wayland/message_box.h"
 #include "platform/wayland/wayland_window.h"
 #include "platform/window_system.h"
 
@@ -85,6 +95,17 @@ class Loop {
     if (StopSignalPending()) ArmStopDeadline(0);
     while (!main.Closing()) Step(true);
     ArmStopDeadline(0);
+  }
+
+  // Runs the loop until `box` is dismissed or the main form closes; the
+  // keys go to the box meanwhile, and the form hears none (FormWindow's
+  // rules while a modal box is open).
+  void RunModal(WaylandMessageBox& box, TForm* main) {
+    const FormWindow::ModalBox open;
+    while (!box.Dismissed() && !(main != nullptr && main->Closing())) {
+      Step(true);
+      if (Target(box.parent()) == nullptr) box.ParentGone();
+    }
   }
 
   void ProcessMessages() {
@@ -134,11 +155,28 @@ class Loop {
     d.Pump(0, -1);
     d.QueueDueRepeat(static_cast<std::int64_t>(MonotonicMs()));
     bool busy = false;
-    for (std::size_t queued = d.events().size(); queued > 0 && !d.events().empty() && !closing();
-         --queued) {
+    // While a box is open the keys are its own; once it is dismissed, the
+    // rest wait for it to be gone, and are the form's.
+    auto boxDismissed = [] {
+      WaylandMessageBox* box = WaylandMessageBox::Open();
+      return box != nullptr && box->Dismissed();
+    };
+    for (std::size_t queued = d.events().size();
+         queued > 0 && !d.events().empty() && !closing() && !boxDismissed(); --queued) {
       const WaylandEvent e = d.events().front();
       d.events().pop_front();
       busy = true;
+      if (WaylandMessageBox* box = WaylandMessageBox::Open(); box != nullptr) {
+        if (e.kind == WaylandEvent::Kind::kKey) {
+          box->Key(e.key);
+          continue;
+        }
+        if (box->Owns(e.surface)) {
+          if (e.kind == WaylandEvent::Kind::kButton) box->PointerButton(e.button, e.down, e.x, e.y);
+          if (e.kind == WaylandEvent::Kind::kMotion) box->PointerMotion(e.x, e.y);
+          continue;
+        }
+      }
       WaylandWindow* w = Target(e.surface);
       if (w == nullptr) continue;
       if (e.kind == WaylandEvent::Kind::kClose) {
@@ -162,7 +200,7 @@ class Loop {
     // A timer never runs before a shown window's first paint.
     const int held = FormWindow::MillisecondsTimersHeld(MonotonicMs());
     if (held == 0 && timers_.RunDue()) busy = true;
-    if (busy || !d.events().empty()) return true;
+    if (busy || (!d.events().empty() && !boxDismissed())) return true;
     if (!wait) return false;
     d.Pump(NextWake(held), TerminationSignalFd());
     return true;
@@ -203,8 +241,21 @@ void RunLoop(TForm& main) { Loop::Get().Run(main); }
 
 void ProcessPending() { Loop::Get().ProcessMessages(); }
 
-void RunBox(TForm*, const std::string&, const std::string&) {
-  // No box is drawn on Wayland yet: the request is dropped.
+// The box goes on the surface that has the keyboard's focus: the output
+// where F1 was typed, the one the user looks at. (Wayland tells a client no
+// global pointer position; the pointer helps only while over the window.)
+// Without a surface to draw on (the owner not shown), there is no box.
+void RunBox(TForm* owner, const std::string& title, const std::string& text) {
+  if (owner == nullptr) owner = Application->MainForm();
+  WindowPeer* peer = owner != nullptr ? owner->Peer() : nullptr;
+  WaylandWindow* window =
+      peer != nullptr ? WaylandWindow::Of(FormWindow::FromHandle(peer->Handle())) : nullptr;
+  wl_surface* parent = nullptr;
+  WidgetRect area;
+  if (window == nullptr || !window->BoxParent(Compositor().keyboardFocus(), parent, area)) return;
+  WaylandMessageBox box(parent, area, title, text);
+  if (!box.Shown()) return;
+  Loop::Get().RunModal(box, owner);
 }
 
 void TimerRestarted(TTimer& timer) { Loop::Get().timers().Restart(&timer); }

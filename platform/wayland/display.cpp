@@ -178,6 +178,8 @@ WaylandDisplay::~WaylandDisplay() {
   if (seat_ != nullptr) wl_seat_destroy(seat_);
   if (outputManager_ != nullptr) zxdg_output_manager_v1_destroy(outputManager_);
   if (wmBase_ != nullptr) xdg_wm_base_destroy(wmBase_);
+  if (shm_ != nullptr) wl_shm_destroy(shm_);
+  if (subcompositor_ != nullptr) wl_subcompositor_destroy(subcompositor_);
   if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
   if (registry_ != nullptr) wl_registry_destroy(registry_);
   wl_display_disconnect(display_);
@@ -193,6 +195,11 @@ void WaylandDisplay::AddGlobal(wl_registry* registry, std::uint32_t name, const 
     wmBase_ = static_cast<xdg_wm_base*>(
         wl_registry_bind(registry, name, &xdg_wm_base_interface, std::min(version, 2u)));
     xdg_wm_base_add_listener(wmBase_, &kWmBase, this);
+  } else if (i == wl_shm_interface.name) {
+    shm_ = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+  } else if (i == wl_subcompositor_interface.name) {
+    subcompositor_ = static_cast<wl_subcompositor*>(
+        wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
   } else if (i == zxdg_output_manager_v1_interface.name) {
     outputManager_ = static_cast<zxdg_output_manager_v1*>(
         wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min(version, 2u)));

@@ -21,6 +21,8 @@ struct wl_output;
 struct wl_pointer;
 struct wl_registry;
 struct wl_seat;
+struct wl_shm;
+struct wl_subcompositor;
 struct wl_surface;
 struct xdg_wm_base;
 struct zxdg_output_manager_v1;
@@ -67,6 +69,9 @@ class WaylandDisplay {
   wl_display* display() const { return display_; }
   wl_compositor* compositor() const { return compositor_; }
   xdg_wm_base* wmBase() const { return wmBase_; }
+  // For the program's own widgets; null when the compositor offers none.
+  wl_shm* shm() const { return shm_; }
+  wl_subcompositor* subcompositor() const { return subcompositor_; }
   const std::vector<std::unique_ptr<WaylandOutput>>& outputs() const { return outputs_; }
   // The outputs' bounding box in logical coordinates.
   void Bounds(int& x, int& y, int& width, int& height) const;
@@ -102,6 +107,8 @@ class WaylandDisplay {
   wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;
   xdg_wm_base* wmBase_ = nullptr;
+  wl_shm* shm_ = nullptr;
+  wl_subcompositor* subcompositor_ = nullptr;
   zxdg_output_manager_v1* outputManager_ = nullptr;
   wl_seat* seat_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;

@@ -131,13 +131,14 @@ const wl_pointer_listener& WaylandPointerListener() { return kPointer; }
 
 void WaylandWindow::HandlePointer(const WaylandEvent& e) {
   int x = 0, y = 0;
-  if (!ToClient(e.surface, e.x, e.y, x, y)) return;
+  Area area = Area::kClient;
+  if (!ToClient(e.surface, e.x, e.y, x, y, area)) return;
   switch (e.kind) {
     case WaylandEvent::Kind::kMotion:
-      DeliverMotion(e.shift, x, y);
+      DeliverMotion(e.shift, x, y, area);
       break;
     case WaylandEvent::Kind::kButton:
-      DeliverButton(e.button, e.down, e.shift, x, y);
+      DeliverButton(e.button, e.down, e.shift, x, y, area);
       break;
     case WaylandEvent::Kind::kWheel:
       DeliverWheel(e.wheel, e.shift, x, y);

@@ -120,9 +120,16 @@ void WaylandEglTerminate() {
   g_egl = EGL_NO_DISPLAY;
 }
 
-WaylandWindow::WaylandWindow(TForm& form) : FormWindow(form) {}
+WaylandWindow::WaylandWindow(TForm& form) : FormWindow(form) {
+  if (TStatusBar* bar = form.FindStatusBar()) {
+    statusBar_ = std::make_unique<WaylandStatusBar>();
+    bar->SetPeer(this);
+  }
+}
 
 WaylandWindow::~WaylandWindow() {
+  // The bar's subsurfaces before the surfaces they lie on.
+  statusBar_.reset();
   for (auto& s : surfaces_) {
     if (s->eglSurface != EGL_NO_SURFACE) {
       if (eglGetCurrentSurface(EGL_DRAW) == s->eglSurface) {
@@ -153,18 +160,47 @@ bool WaylandWindow::Owns(wl_surface* surface) const {
   for (const auto& s : surfaces_) {
     if (s->surface == surface) return true;
   }
-  return false;
+  return statusBar_ != nullptr && statusBar_->Owns(surface);
 }
 
-bool WaylandWindow::ToClient(wl_surface* surface, double sx, double sy, int& x, int& y) const {
+bool WaylandWindow::ToClient(wl_surface* surface, double sx, double sy, int& x, int& y,
+                             Area& area) const {
+  if (statusBar_ != nullptr && statusBar_->ClientPoint(surface, sx, sy, x, y)) {
+    area = Area::kStatusBar;
+    return true;
+  }
   for (const auto& s : surfaces_) {
     if (s->surface != surface) continue;
     // Whole pixels, as X11 reports the pointer: the one the point is in.
     x = s->left + static_cast<int>(std::floor(sx));
     y = s->top + static_cast<int>(std::floor(sy));
+    area = Area::kClient;
     return true;
   }
   return false;
+}
+
+bool WaylandWindow::BoxParent(wl_surface* focus, wl_surface*& parent, WidgetRect& area) const {
+  const Surface* chosen = nullptr;
+  for (const auto& s : surfaces_) {
+    if (!s->configured) continue;
+    if (chosen == nullptr || s->surface == focus) chosen = s.get();
+    if (s->surface == focus) break;
+  }
+  if (chosen == nullptr) return false;
+  parent = chosen->surface;
+  area = WidgetRect{0, 0, chosen->width, chosen->height};
+  return true;
+}
+
+void WaylandWindow::SyncStatusBar() {
+  if (statusBar_ == nullptr) return;
+  std::vector<WaylandStatusBar::Parent> parents;
+  for (const auto& s : surfaces_) {
+    parents.push_back(WaylandStatusBar::Parent{
+        s->surface, WidgetRect{s->left, s->top, s->width, s->height}, s->configured});
+  }
+  statusBar_->Sync(Panels(), form().ClientWidth(), form().ClientHeight(), parents);
 }
 
 void WaylandWindow::AddSurface(const WaylandOutput* output, int left, int top, int width,
@@ -219,6 +255,7 @@ void WaylandWindow::Configured(Surface& s, int width, int height) {
   if (s.output == nullptr && (width != form().ClientWidth() || height != form().ClientHeight())) {
     DeliverResize(width, height);
   }
+  SyncStatusBar();
   Invalidate();
 }
 
@@ -239,6 +276,7 @@ void WaylandWindow::Paint() {
 
 void WaylandWindow::ClientSizeChanged(int, int) {
   if (CurrentGlContext() != nullptr) EnsureFramebuffer();
+  SyncStatusBar();
 }
 
 // --- OpenGL

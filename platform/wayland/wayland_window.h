@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/wayland/status_bar.h"
 #include "platform/window.h"
 
 struct wl_egl_window;
@@ -42,7 +43,7 @@ class WaylandWindow : public FormWindow {
   void Show() override;
   bool Shown() const override { return shown_; }
   bool Showing() const override;
-  void StatusBarChanged() override {}
+  void StatusBarChanged() override { SyncStatusBar(); }
 
   // FormWindow's native side.
   void Invalidate() override { needsPaint_ = true; }
@@ -59,14 +60,19 @@ class WaylandWindow : public FormWindow {
   // --- For the event loop.
   bool NeedsPaint() const { return needsPaint_ && Showing(); }
   void Paint();
+  // One of the window's surfaces, or of its status bar's.
   bool Owns(wl_surface* surface) const;
-  // A point of one of the window's surfaces (surface-local, as the
-  // compositor reports the pointer) in the form's client coordinates; false
-  // when the surface is not one of the window's. The one place that maps.
-  bool ToClient(wl_surface* surface, double sx, double sy, int& x, int& y) const;
+  // A point of one of the window's surfaces or its status bar's
+  // (surface-local, as the compositor reports the pointer) in the form's
+  // client coordinates, and whether it is over the status bar; false when
+  // the surface is not the window's. The one place that maps.
+  bool ToClient(wl_surface* surface, double sx, double sy, int& x, int& y, Area& area) const;
   // A pointer event (motion, button, wheel) over one of the window's
   // surfaces, delivered as X11 delivers its own (pointer.cpp).
   void HandlePointer(const WaylandEvent& e);
+  // The surface a box goes on: the one `focus` is (the keyboard's), else the
+  // first configured one; its logical size in `area`. False when none is.
+  bool BoxParent(wl_surface* focus, wl_surface*& parent, WidgetRect& area) const;
 
   // One surface of the window, on one output (or on none for a window that
   // does not cover the screen).
@@ -96,6 +102,7 @@ class WaylandWindow : public FormWindow {
   // cannot be made.
   bool EnsureFramebuffer();
   void DropFramebuffer();
+  void SyncStatusBar();
 
   std::vector<std::unique_ptr<Surface>> surfaces_;
   bool shown_ = false;
@@ -103,7 +110,8 @@ class WaylandWindow : public FormWindow {
   EGLConfig config_ = nullptr;  // the pixel format, once set
   unsigned framebuffer_ = 0, color_ = 0, depth_ = 0;
   int framebufferWidth_ = 0, framebufferHeight_ = 0;
-  void* context_ = nullptr;  // the context last made current here
+  void* context_ = nullptr;                      // the context last made current here
+  std::unique_ptr<WaylandStatusBar> statusBar_;  // when the form has one
 };
 
 // The EGL display over the compositor's connection (egl.cpp), initialised on

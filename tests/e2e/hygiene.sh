@@ -33,8 +33,10 @@ wait_app
 [ "$APP_STATUS" = 0 ] || fail "exit status $APP_STATUS under strace"
 
 # Files the libraries need: their own code, fonts and their configuration,
-# locale data, X authority, the GL driver's files, and system facts.
-library_paths='^(/lib|/usr/lib|/usr/lib64|/lib64|/etc/ld\.so|/usr/share/fonts|/etc/fonts|/usr/share/fontconfig|/var/cache/fontconfig|/usr/share/X11|/usr/share/locale|/usr/lib/locale|/usr/share/drirc\.d|/etc/drirc|/dev/dri|/sys/|/proc/|/etc/localtime|/usr/share/zoneinfo|/etc/nsswitch|/etc/passwd|/usr/share/glvnd|/usr/share/egl|/etc/glvnd|/dev/shm|/tmp/\.X11-unix|@/tmp/\.X11-unix|/usr/share/vulkan|/etc/vulkan|/dev/null|/etc/gnutls|/usr/local/lib|/usr/local/share/fonts)'
+# locale data, X authority, the GL driver's files, and system facts (among
+# them whether SELinux is on, which libselinux asks as it loads, under the
+# GIO library that pango, the Wayland widgets' text, links).
+library_paths='^(/etc/selinux/config$|/selinux$|/lib|/usr/lib|/usr/lib64|/lib64|/etc/ld\.so|/usr/share/fonts|/etc/fonts|/usr/share/fontconfig|/var/cache/fontconfig|/usr/share/X11|/usr/share/locale|/usr/lib/locale|/usr/share/drirc\.d|/etc/drirc|/dev/dri|/sys/|/proc/|/etc/localtime|/usr/share/zoneinfo|/etc/nsswitch|/etc/passwd|/usr/share/glvnd|/usr/share/egl|/etc/glvnd|/dev/shm|/tmp/\.X11-unix|@/tmp/\.X11-unix|/usr/share/vulkan|/etc/vulkan|/dev/null|/etc/gnutls|/usr/local/lib|/usr/local/share/fonts)'
 own_home="$HOME"
 opens=$(grep -E 'open(at)?\(|stat|access\(|readlink' "$E2E_WORK/trace" |
   grep -oE '"[^"]*"' | tr -d '"' | grep -v '^$' | sort -u)

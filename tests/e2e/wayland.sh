@@ -35,10 +35,9 @@ driver=$(dirname "$0")/wl_driver_$compositor.sh
 expected_outputs=$([ "$outputs" = two ] && echo 2 || echo 1)
 started_at=$SECONDS
 
-# The status bar and the help box are drawn by the program on Wayland once
-# its widgets are there; until then their checks are skipped (set
-# WL_WIDGETS=1 to run them).
-widgets=${WL_WIDGETS:-0}
+# The status bar and the help box, which the program draws itself on
+# Wayland: checked unless WL_WIDGETS=0.
+widgets=${WL_WIDGETS:-1}
 
 # skip_case REASON: the whole case cannot run here.
 skip_case() {
@@ -252,8 +251,17 @@ if [ "$drv_still_pictures" = 1 ]; then
   # change the picture).
   bottom_is_face() { shot bar "$first" && [ "$(pixel 128 $(($1 - 10)) "$E2E_WORK/shots/bar.png")" = f0f0f0 ]; }
   bottom_not_face() { shot bar "$first" && [ "$(pixel 128 $(($1 - 10)) "$E2E_WORK/shots/bar.png")" != f0f0f0 ]; }
-  centre_is_face() { shot box "$first" && [ "$(pixel $(($1 / 2)) $(($2 / 2)) "$E2E_WORK/shots/box.png")" = f0f0f0 ]; }
-  centre_not_face() { shot box "$first" && [ "$(pixel $(($1 / 2)) $(($2 / 2)) "$E2E_WORK/shots/box.png")" != f0f0f0 ]; }
+  # The box is centred on one output (the one with the keyboard focus).
+  centre_face_on() {
+    local name _x _y w h
+    while read -r name _x _y w h; do
+      shot "box-$name" "$name" || return 1
+      [ "$(pixel $((w / 2)) $((h / 2)) "$E2E_WORK/shots/box-$name.png")" = f0f0f0 ] && echo "$name"
+    done < <(drv_outputs)
+    return 0
+  }
+  centre_is_face() { [ -n "$(centre_face_on)" ]; }
+  centre_not_face() { local on; on=$(centre_face_on) && [ -z "$on" ]; }
   if [ "$widgets" = 1 ]; then
     read -r _ _ _ w1 h1 < <(drv_outputs | head -n 1)
     drv_key h
@@ -286,6 +294,10 @@ if [ "$drv_still_pictures" = 1 ]; then
     pointer_over_program
   else
     skip_check "pointer" "$compositor gives a test no pointer to move"
+  fi
+  # The widgets in detail where the title tells what keys did.
+  if [ "$widgets" = 1 ] && [ "$drv_has_title" = 1 ]; then
+    source "$(dirname "$0")/wayland_widgets.sh"
   fi
 
   # --- Other layouts, by position. AE01 is 1 on the US and French layouts
