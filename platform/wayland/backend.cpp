@@ -16,7 +16,8 @@
 // above, so only executables that link this directory can choose it.
 //
 // The picture: one GL context draws the form's whole client area, the
-// outputs' bounding box in logical coordinates, into a frame buffer object;
+// outputs' bounding box in logical coordinates at the largest of their
+// scales (scale.h), into a frame buffer object;
 // a buffer swap copies each output's part to that output's full-screen
 // surface and swaps it with a swap interval of 0, so the form sees one
 // client size as on X11 and a hidden surface never blocks the loop.
@@ -36,7 +37,8 @@
 // Files: display.cpp the connection (globals, outputs, seat, keys queued as
 // events), keymap.cpp the keyboard through xkbcommon and platform/xkb's key
 // rules, wayland_window.cpp the toplevels and their GL (EGL, a frame buffer
-// object over the client area, copied to each output's surface), this file
+// object over the client area, copied to each output's surface; outputs
+// that come and go; scales), scale.cpp the arithmetic of scales, this file
 // the loop and the table.
 #include <wayland-client.h>
 
@@ -128,6 +130,11 @@ class Loop {
     auto closing = [main] { return main != nullptr && main->Closing(); };
     d.Pump(0, -1);
     bool busy = false;
+    if (d.TakeOutputsChanged()) {
+      for (FormWindow* w : FormWindow::Windows()) WaylandWindow::Of(w)->OutputsChanged();
+      d.SweepOutputs();
+      busy = true;
+    }
     for (std::size_t queued = d.events().size(); queued > 0 && !d.events().empty() && !closing();
          --queued) {
       const WaylandEvent e = d.events().front();

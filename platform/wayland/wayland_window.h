@@ -8,6 +8,18 @@
 // output's surface (an EGL window surface on a wl_egl_window) and swaps
 // there, with a swap interval of 0: no swap ever waits for a frame callback,
 // which a surface that is hidden or occluded does not get.
+//
+// Outputs come and go while the program runs: a covering window gets a
+// surface on each output once its place is known and drops it when the
+// output goes; with no output at all it keeps running with no surface.
+//
+// Scale: each surface's buffer has its output's real pixels, at the scale
+// fractional-scale-v1 prefers for it (through a viewport, where the
+// compositor offers both) or else at its output's integer scale (the
+// surface's buffer scale). The client area is the bounding box at the
+// largest of the surfaces' scales, S; each surface shows its logical
+// rectangle x S of it, scaled down by the copy when its own scale is
+// smaller.
 #pragma once
 
 #include <EGL/egl.h>
@@ -21,6 +33,8 @@
 
 struct wl_egl_window;
 struct wl_surface;
+struct wp_fractional_scale_v1;
+struct wp_viewport;
 struct xdg_surface;
 struct xdg_toplevel;
 
@@ -59,6 +73,18 @@ class WaylandWindow : public FormWindow {
   bool NeedsPaint() const { return needsPaint_ && Showing(); }
   void Paint();
   bool Owns(wl_surface* surface) const;
+  // The outputs came, went or changed (WaylandDisplay::TakeOutputsChanged):
+  // surfaces follow them, and the client area their bounding box.
+  void OutputsChanged();
+  // A point of one of the window's surfaces (surface-local logical
+  // coordinates) in client coordinates; false when the surface is not the
+  // window's.
+  bool ToClient(wl_surface* surface, double x, double y, int& clientX, int& clientY) const;
+  // The client area's pixels per logical pixel (S above).
+  double Scale() const { return scale_; }
+  // The buffer pixels per logical pixel a surface of the window draws at;
+  // 1 when the surface is not the window's.
+  double ScaleOf(const wl_surface* surface) const;
 
   // One surface of the window, on one output (or on none for a window that
   // does not cover the screen).
@@ -70,13 +96,20 @@ class WaylandWindow : public FormWindow {
     xdg_toplevel* toplevel = nullptr;
     wl_egl_window* eglWindow = nullptr;
     EGLSurface eglSurface = EGL_NO_SURFACE;
+    wp_viewport* viewport = nullptr;             // with a fractional scale
+    wp_fractional_scale_v1* fractional = nullptr;
     bool configured = false;
     int width = 0, height = 0;  // as last configured, logical pixels
-    int left = 0, top = 0;      // its place in the client area
+    // Its part of the client area, in client pixels.
+    int left = 0, top = 0, partWidth = 0, partHeight = 0;
+    double scale = 1;  // buffer pixels per logical pixel
+    int bufferWidth = 0, bufferHeight = 0;
   };
   // xdg_surface.configure and xdg_toplevel's configure and close.
   void Configured(Surface& s, int width, int height);
   void CloseRequested(Surface& s);
+  // fractional-scale-v1's preferred scale for a surface.
+  void ScaleChanged(Surface& s, double scale);
 
  protected:
   void ClientSizeChanged(int width, int height) override;
@@ -84,6 +117,11 @@ class WaylandWindow : public FormWindow {
  private:
   bool CoversScreen() const;
   void AddSurface(const WaylandOutput* output, int left, int top, int width, int height);
+  // Destroys what the surface holds, EGL's side first.
+  void DropSurface(Surface& s);
+  // Places every surface's part in the client area, sizes their buffers and
+  // delivers the client size when it changed (or always, when `always`).
+  void Layout(bool always);
   // The frame buffer GL draws into, at the client area's size; false when it
   // cannot be made.
   bool EnsureFramebuffer();
@@ -96,6 +134,7 @@ class WaylandWindow : public FormWindow {
   unsigned framebuffer_ = 0, color_ = 0, depth_ = 0;
   int framebufferWidth_ = 0, framebufferHeight_ = 0;
   void* context_ = nullptr;  // the context last made current here
+  double scale_ = 1;
 };
 
 // The EGL display over the compositor's connection (egl.cpp), initialised on
