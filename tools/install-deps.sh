@@ -18,6 +18,7 @@ run apt-get install -y --no-install-recommends \
   xscreensaver mate-screensaver xsecurelock libxml2-utils \
   xserver-xephyr dbus-x11 xfwm4 xfce4-panel icewm i3-wm fluxbox \
   sway weston xwayland libwayland-dev libxkbcommon-dev wayland-protocols libegl-dev grim jq wayland-utils \
+  kwin-wayland dbus-daemon \
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine \
   nsis librsvg2-bin icoutils unzip
 # A comma-decimal locale, for the number formatting tests.

@@ -1,37 +1,53 @@
 #!/bin/bash
-# The program as a native Wayland client on sway's headless backend (pixman),
-# XWayland off, with outputs that change under it:
+# The program as a native Wayland client, XWayland off, with outputs that
+# change under it and outputs with scales:
 #   wayland_outputs.sh sway hotplug  outputs added, moved, resized and
 #                                    removed while it runs, the last one too
 #   wayland_outputs.sh sway scale    an output at scale 2 beside one at 1
-# Keys come from a virtual keyboard (wl_keys) plugged in before the program
-# starts; pictures are grim's, of each output, at its pixel size.
+#                                    (sway offers integer scales only)
+#   wayland_outputs.sh kwin scale    a fractional scale of 1.5
+# On sway (pixman), keys come from a virtual keyboard (wl_keys) plugged in
+# before the program starts, and pictures are grim's, of each output, at its
+# pixel size. Kwin (its virtual backend) takes no keys from a client and
+# gives it no pictures: there the program ends on SIGTERM and only its log
+# is read.
 #
-# hotplug: a second output added → a full-screen window on it showing its
-# own part of the picture, and the first output's picture changes (the
-# client area grew over both); the second moved below and resized → its
-# window follows, edge to edge; removed → the picture on the first output is
-# again what it was with one output; every output removed → the program goes
-# on, and covers the output that comes back, turning; Esc → status 0.
-# scale: buffers at each output's pixel size (the client library's log,
-# WAYLAND_DEBUG=client): 1024x768 with buffer scale 2 for the 512x384
+# sway hotplug: a second output added → a full-screen window on it showing
+# its own part of the picture; the first output resized → its window
+# follows, edge to edge; the second moved below → the first output's picture
+# changes with the bounding box; removed → the first output shows again what
+# it showed alone; every output removed → the program goes on, and covers
+# the output that comes, turning; Esc → status 0, nothing on stderr.
+# sway scale: buffers at each output's pixel size (the client library's
+# log, WAYLAND_DEBUG=client): 1024x768 with buffer scale 2 for the 512x384
 # logical output, 800x600 for the other, never one at the logical size; the
 # scale-2 output's picture has single-pixel detail; Esc → status 0.
+# kwin scale: the 1280x720 (logical) output at 1.5: the compositor's
+# preferred scale 180/120 heard, buffers of 1920x1080 (the last one made
+# too), a viewport of 1280x720, no buffer scale; SIGTERM → status 0.
 #
 # Each change is followed by waiting for what it does (sway's tree, the
 # pictures), never by sleeping.
 set -euo pipefail
-compositor=${1:?usage: wayland_outputs.sh sway hotplug|scale}
-check=${2:?usage: wayland_outputs.sh sway hotplug|scale}
+compositor=${1:?usage: wayland_outputs.sh sway hotplug|scale, or kwin scale}
+check=${2:?usage: wayland_outputs.sh sway hotplug|scale, or kwin scale}
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/wayland_scale_lib.sh"
 
-[ "$compositor" = sway ] || fail "unknown compositor $compositor"
-case $check in hotplug | scale) ;; *) fail "unknown check $check" ;; esac
-for tool in sway swaymsg grim jq convert compare identify; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
-[ -n "${WL_KEYS:-}" ] || fail "WL_KEYS is not set"
+case $compositor/$check in
+  sway/hotplug | sway/scale)
+    for tool in sway swaymsg grim jq convert compare identify; do
+      command -v "$tool" >/dev/null || fail "$tool is not installed"
+    done
+    [ -n "${WL_KEYS:-}" ] || fail "WL_KEYS is not set"
+    ;;
+  kwin/scale)
+    for tool in kwin_wayland dbus-run-session; do
+      command -v "$tool" >/dev/null || fail "$tool is not installed"
+    done
+    ;;
+  *) fail "unknown compositor and check $compositor $check" ;;
+esac
 
 COMPOSITOR_PIDS=()  # the subreapers', the outer sway's first
 stop_compositor() {
@@ -72,7 +88,9 @@ user_env=(env -i PATH=/usr/bin:/bin "HOME=$E2E_WORK/home" "XDG_RUNTIME_DIR=$runt
 
 compositor_failed() {
   local log
-  for log in "$E2E_WORK"/sway-*.log; do tail -n 20 "$log" >&2; done
+  for log in "$E2E_WORK"/sway-*.log "$E2E_WORK"/kwin.log; do
+    [ ! -f "$log" ] || tail -n 20 "$log" >&2
+  done
   fail "$*"
 }
 # start_sway NAME "CONFIG" [VARIABLE=VALUE...]: a sway as the user, with
@@ -96,7 +114,21 @@ start_sway() {
   SWAY_DISPLAY=$dir/$(cat "$dir/display")
   SWAY_SOCK=$(ls "$dir"/sway-ipc.*.sock)
 }
-if [ "$check" = hotplug ]; then
+if [ "$compositor" = kwin ]; then
+  # A copy of kwin: the installed binary carries a file capability
+  # (cap_sys_resource, to raise its file limit) that a sandbox's bounding
+  # set may not allow, and exec then fails; a copy has none and needs none
+  # here. It must still be called kwin_wayland, or kwin's own Qt platform
+  # plugin refuses to load.
+  cp "$(command -v kwin_wayland)" "$E2E_WORK/bin/kwin_wayland"
+  "$SUBREAPER" --log "$E2E_WORK/ended-kwin" "${as_user[@]}" "${user_env[@]}" \
+    dbus-run-session -- "$E2E_WORK/bin/kwin_wayland" --virtual --width 1280 --height 720 \
+    --scale 1.5 --socket wayland-kwin --no-lockscreen >"$E2E_WORK/kwin.log" 2>&1 &
+  COMPOSITOR_PIDS+=("$!")
+  E2E_PIDS+=("$!")
+  wait_until test -S "$runtime/wayland-kwin" || compositor_failed "kwin did not start"
+  export WAYLAND_DISPLAY=$runtime/wayland-kwin
+elif [ "$check" = hotplug ]; then
   # The monitors are windows of an outer sway (headless), which tiles them
   # side by side: the program's sway (on the Wayland backend) gains one with
   # create_output and loses it when the outer sway closes its window. (Sway
@@ -108,7 +140,7 @@ output HEADLESS-1 resolution 1600x600 position 0 0" WLR_BACKENDS=headless
 else
   start_sway run "output HEADLESS-1 resolution 1024x768 position 0 0 scale 2" WLR_BACKENDS=headless
 fi
-export WAYLAND_DISPLAY=$SWAY_DISPLAY SWAYSOCK=$SWAY_SOCK
+[ "$compositor" != sway ] || export WAYLAND_DISPLAY=$SWAY_DISPLAY SWAYSOCK=$SWAY_SOCK
 
 # "NAME X Y WIDTH HEIGHT SCALE" a line for each active output, logical.
 output_rects() {
@@ -125,14 +157,16 @@ lay_out() {
   wait_until laid_out_as "$@" || compositor_failed "after \"$command\": $(output_rects | tr '\n' ';')"
 }
 
-mkfifo "$E2E_WORK/keys.in" "$E2E_WORK/keys.out"
-"$WL_KEYS" <"$E2E_WORK/keys.in" >"$E2E_WORK/keys.out" 2>"$E2E_WORK/keys.err" &
-KEYS_PID=$!
-E2E_PIDS+=("$KEYS_PID")
-exec 7>"$E2E_WORK/keys.in" 8<"$E2E_WORK/keys.out"
-reply=""
-read -r -t "$E2E_PATIENCE" -u 8 reply || true
-[ "$reply" = ready ] || fail "no virtual keyboard: $(cat "$E2E_WORK/keys.err")"
+if [ "$compositor" = sway ]; then
+  mkfifo "$E2E_WORK/keys.in" "$E2E_WORK/keys.out"
+  "$WL_KEYS" <"$E2E_WORK/keys.in" >"$E2E_WORK/keys.out" 2>"$E2E_WORK/keys.err" &
+  KEYS_PID=$!
+  E2E_PIDS+=("$KEYS_PID")
+  exec 7>"$E2E_WORK/keys.in" 8<"$E2E_WORK/keys.out"
+  reply=""
+  read -r -t "$E2E_PATIENCE" -u 8 reply || true
+  [ "$reply" = ready ] || fail "no virtual keyboard: $(cat "$E2E_WORK/keys.err")"
+fi
 type_keys() {
   local answer=""
   echo "$*" >&7
@@ -306,8 +340,31 @@ scale() {
   note "Esc: status 0, nothing on stderr but the client library's log ($(wc -l <"$log") lines)"
 }
 
-"$check"
+kwin_scale() {
+  start_program WAYLAND_DEBUG=client
+  log=$E2E_WORK/app.err
+  wait_until has_buffer "$log" 1920x1080 ||
+    fail "no 1920x1080 buffer: $(buffer_sizes "$log" | sort -u | tr '\n' ' ')"
+  last_buffer_is() { [ "$(buffer_sizes "$log" | tail -n 1)" = "$1" ]; }
+  wait_until last_buffer_is 1920x1080 ||
+    fail "the last buffer made is not 1920x1080: $(buffer_sizes "$log" | tr '\n' ' ')"
+  preferred_scales "$log" | grep -qx 180 ||
+    fail "kwin never preferred 180/120: $(preferred_scales "$log" | tr '\n' ' ')"
+  viewport_destinations "$log" | grep -qx 1280x720 ||
+    fail "no 1280x720 viewport: $(viewport_destinations "$log" | sort -u | tr '\n' ' ')"
+  [ -z "$(buffer_scales "$log")" ] ||
+    fail "a buffer scale besides the viewport: $(buffer_scales "$log" | sort -u | tr '\n' ' ')"
+  note "preferred scales heard: $(preferred_scales "$log" | tr '\n' ' '); buffers made: $(buffer_sizes "$log" | sort | uniq -c | tr -s ' \n' ' '); viewports: $(viewport_destinations "$log" | sort -u | tr '\n' ' ')"
+  kill -TERM "$APP_PID"
+  wait_app
+  [ "$APP_STATUS" = 0 ] || fail "SIGTERM: exit status $APP_STATUS"
+  only_debug_lines "$log" ||
+    fail "stderr beyond the client library's log: $(grep -v '^\[' "$log" | head -n 5)"
+  note "SIGTERM: status 0, nothing on stderr but the client library's log"
+}
+
+if [ "$compositor" = kwin ]; then kwin_scale; else "$check"; fi
 stop_keys
 stop_compositor
-note "sway's processes: $(cat "$E2E_WORK"/ended-* | tr '\n' ',' | sed 's/,$//')"
+note "the compositors' processes: $(cat "$E2E_WORK"/ended-* | tr '\n' ',' | sed 's/,$//')"
 echo "PASS wayland_outputs.sh $compositor $check"
