@@ -221,8 +221,8 @@ void WaylandDisplay::AddGlobal(wl_registry* registry, std::uint32_t name, const 
     fractionalScale_ = static_cast<wp_fractional_scale_manager_v1*>(
         wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
   } else if (i == wp_viewporter_interface.name) {
-    viewporter_ = static_cast<wp_viewporter*>(
-        wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+    viewporter_ =
+        static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
   } else if (i == wl_seat_interface.name && seat_ == nullptr) {
     seat_ = static_cast<wl_seat*>(
         wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));

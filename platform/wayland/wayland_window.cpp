@@ -279,8 +279,9 @@ void WaylandWindow::Layout(bool always) {
     const WaylandOutput* o = s->output;
     // An output's part is its logical rectangle, whatever size its surface
     // was last given: the parts tile the client area.
-    const ClientRect part = o != nullptr ? ClientPart(o->x - x, o->y - y, o->width, o->height, scale)
-                                         : ClientPart(0, 0, width, height, scale);
+    const ClientRect part = o != nullptr
+                                ? ClientPart(o->x - x, o->y - y, o->width, o->height, scale)
+                                : ClientPart(0, 0, width, height, scale);
     s->left = part.left;
     s->top = part.top;
     s->partWidth = part.width;
@@ -295,7 +296,8 @@ void WaylandWindow::Layout(bool always) {
     if (bufferWidth != s->bufferWidth || bufferHeight != s->bufferHeight) {
       s->bufferWidth = bufferWidth;
       s->bufferHeight = bufferHeight;
-      if (s->eglWindow != nullptr) wl_egl_window_resize(s->eglWindow, bufferWidth, bufferHeight, 0, 0);
+      if (s->eglWindow != nullptr)
+        wl_egl_window_resize(s->eglWindow, bufferWidth, bufferHeight, 0, 0);
     }
   }
   const int clientWidth = ScaleLength(width, scale);
@@ -322,8 +324,8 @@ bool WaylandWindow::ToClient(wl_surface* surface, double x, double y, int& clien
                              int& clientY) const {
   for (const auto& s : surfaces_) {
     if (s->surface != surface) continue;
-    SurfaceToClient(ClientRect{s->left, s->top, s->partWidth, s->partHeight}, scale_, x, y,
-                    clientX, clientY);
+    SurfaceToClient(ClientRect{s->left, s->top, s->partWidth, s->partHeight}, scale_, x, y, clientX,
+                    clientY);
     return true;
   }
   return false;

@@ -96,7 +96,7 @@ class WaylandWindow : public FormWindow {
     xdg_toplevel* toplevel = nullptr;
     wl_egl_window* eglWindow = nullptr;
     EGLSurface eglSurface = EGL_NO_SURFACE;
-    wp_viewport* viewport = nullptr;             // with a fractional scale
+    wp_viewport* viewport = nullptr;  // with a fractional scale
     wp_fractional_scale_v1* fractional = nullptr;
     bool configured = false;
     int width = 0, height = 0;  // as last configured, logical pixels
