@@ -115,8 +115,11 @@ void OnKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, s
 void OnKeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
   Of(data).KeyboardFocus(surface);
 }
-void OnKeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
-  Of(data).KeyboardFocus(nullptr);
+void OnKeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface) {
+  // A leave that comes after the enter of another surface (the one left was
+  // destroyed with its output) keeps the new focus.
+  WaylandDisplay& d = Of(data);
+  if (d.keyboardFocus() == surface) d.KeyboardFocus(nullptr);
 }
 void OnKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
            std::uint32_t state) {
