@@ -16,7 +16,8 @@
 // above, so only executables that link this directory can choose it.
 //
 // The picture: one GL context draws the form's whole client area, the
-// outputs' bounding box in logical coordinates, into a frame buffer object;
+// outputs' bounding box in logical coordinates at the largest of their
+// scales (scale.h), into a frame buffer object;
 // a buffer swap copies each output's part to that output's full-screen
 // surface and swaps it with a swap interval of 0, so the form sees one
 // client size as on X11 and a hidden surface never blocks the loop.
@@ -47,7 +48,8 @@
 // rules, key_repeat.cpp when a held key repeats, pointer.cpp the pointer
 // (hidden; motion, buttons and the wheel, wheel.cpp, queued as events),
 // wayland_window.cpp the toplevels and their GL (EGL, a frame buffer
-// object over the client area, copied to each output's surface),
+// object over the client area, copied to each output's surface; outputs
+// that come and go; scales), scale.cpp the arithmetic of scales,
 // status_bar.cpp and message_box.cpp the widgets (widget_layout.cpp their
 // arithmetic, widget_text.cpp their text, widget_surface.cpp their
 // subsurfaces and buffers), this file the loop and the table.
@@ -155,6 +157,11 @@ class Loop {
     d.Pump(0, -1);
     d.QueueDueRepeat(static_cast<std::int64_t>(MonotonicMs()));
     bool busy = false;
+    if (d.TakeOutputsChanged()) {
+      for (FormWindow* w : FormWindow::Windows()) WaylandWindow::Of(w)->OutputsChanged();
+      d.SweepOutputs();
+      busy = true;
+    }
     // While a box is open the keys are its own; once it is dismissed, the
     // rest wait for it to be gone, and are the form's.
     auto boxDismissed = [] {

@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "platform/backend.h"
 #include "platform/posix/clock.h"
 #include "platform/wayland/pointer.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -60,8 +62,13 @@ void OnOutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t widt
     o.height = height;
   }
 }
-void OnOutputDone(void*, wl_output*) {}
-void OnOutputScale(void*, wl_output*, std::int32_t) {}
+void OnOutputDone(void* data, wl_output*) {
+  WaylandOutput& o = OutputOf(data);
+  o.display->OutputDone(o);
+}
+void OnOutputScale(void* data, wl_output*, std::int32_t factor) {
+  OutputOf(data).scale = std::max(factor, 1);
+}
 void OnOutputName(void*, wl_output*, const char*) {}
 void OnOutputDescription(void*, wl_output*, const char*) {}
 const wl_output_listener kOutput = {OnOutputGeometry, OnOutputMode, OnOutputDone,
@@ -79,7 +86,10 @@ void OnLogicalSize(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t
   o.width = width;
   o.height = height;
 }
-void OnXdgOutputDone(void*, zxdg_output_v1*) {}
+void OnXdgOutputDone(void* data, zxdg_output_v1*) {
+  WaylandOutput& o = OutputOf(data);
+  o.display->OutputDone(o);
+}
 void OnXdgOutputName(void*, zxdg_output_v1*, const char*) {}
 void OnXdgOutputDescription(void*, zxdg_output_v1*, const char*) {}
 const zxdg_output_v1_listener kXdgOutput = {OnLogicalPosition, OnLogicalSize, OnXdgOutputDone,
@@ -108,9 +118,12 @@ void OnKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, s
 void OnKeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
   Of(data).KeyboardFocus(surface);
 }
-void OnKeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
-  Of(data).KeyboardFocus(nullptr);
-  Of(data).keyRepeat().Stop();
+void OnKeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface) {
+  // A leave that comes after the enter of another surface (the one left was
+  // destroyed with its output) keeps the new focus.
+  WaylandDisplay& d = Of(data);
+  if (d.keyboardFocus() == surface) d.KeyboardFocus(nullptr);
+  d.keyRepeat().Stop();
 }
 void OnKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
            std::uint32_t state) {
@@ -177,6 +190,8 @@ WaylandDisplay::~WaylandDisplay() {
   if (pointer_ != nullptr) wl_pointer_destroy(pointer_);
   if (seat_ != nullptr) wl_seat_destroy(seat_);
   if (outputManager_ != nullptr) zxdg_output_manager_v1_destroy(outputManager_);
+  if (fractionalScale_ != nullptr) wp_fractional_scale_manager_v1_destroy(fractionalScale_);
+  if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
   if (wmBase_ != nullptr) xdg_wm_base_destroy(wmBase_);
   if (shm_ != nullptr) wl_shm_destroy(shm_);
   if (subcompositor_ != nullptr) wl_subcompositor_destroy(subcompositor_);
@@ -204,6 +219,12 @@ void WaylandDisplay::AddGlobal(wl_registry* registry, std::uint32_t name, const 
     outputManager_ = static_cast<zxdg_output_manager_v1*>(
         wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min(version, 2u)));
     for (auto& o : outputs_) PlaceOutput(*o);
+  } else if (i == wp_fractional_scale_manager_v1_interface.name) {
+    fractionalScale_ = static_cast<wp_fractional_scale_manager_v1*>(
+        wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
+  } else if (i == wp_viewporter_interface.name) {
+    viewporter_ =
+        static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
   } else if (i == wl_seat_interface.name && seat_ == nullptr) {
     seat_ = static_cast<wl_seat*>(
         wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 8u)));
@@ -211,6 +232,7 @@ void WaylandDisplay::AddGlobal(wl_registry* registry, std::uint32_t name, const 
   } else if (i == wl_output_interface.name) {
     auto o = std::make_unique<WaylandOutput>();
     o->globalName = name;
+    o->display = this;
     o->output = static_cast<wl_output*>(
         wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 2u)));
     wl_output_add_listener(o->output, &kOutput, o.get());
@@ -225,14 +247,40 @@ void WaylandDisplay::PlaceOutput(WaylandOutput& output) {
   zxdg_output_v1_add_listener(output.xdgOutput, &kXdgOutput, &output);
 }
 
+// An output's "done" ends a set of changes: wl_output's, or xdg-output's
+// (before its version 3, which folds it into wl_output's). Until xdg-output
+// has told the logical place, wl_output's is not the one to cover.
+void WaylandDisplay::OutputDone(WaylandOutput& output) {
+  if (output.gone || (outputManager_ != nullptr && !output.placed)) return;
+  output.ready = true;
+  outputsChanged_ = true;
+}
+
 void WaylandDisplay::RemoveGlobal(std::uint32_t name) {
-  for (auto it = outputs_.begin(); it != outputs_.end(); ++it) {
-    if ((*it)->globalName != name) continue;
-    if ((*it)->xdgOutput != nullptr) zxdg_output_v1_destroy((*it)->xdgOutput);
-    wl_output_destroy((*it)->output);
-    outputs_.erase(it);
+  for (auto& o : outputs_) {
+    if (o->globalName != name || o->gone) continue;
+    // The record stays (windows' surfaces point at it) until the loop has
+    // let them go.
+    if (o->xdgOutput != nullptr) zxdg_output_v1_destroy(o->xdgOutput);
+    wl_output_destroy(o->output);
+    o->xdgOutput = nullptr;
+    o->output = nullptr;
+    o->gone = true;
+    outputsChanged_ = true;
     return;
   }
+}
+
+bool WaylandDisplay::TakeOutputsChanged() {
+  const bool changed = outputsChanged_;
+  outputsChanged_ = false;
+  return changed;
+}
+
+void WaylandDisplay::SweepOutputs() {
+  outputs_.erase(std::remove_if(outputs_.begin(), outputs_.end(),
+                                [](const std::unique_ptr<WaylandOutput>& o) { return o->gone; }),
+                 outputs_.end());
 }
 
 void WaylandDisplay::SeatCapabilities(std::uint32_t caps) {
@@ -273,10 +321,10 @@ void WaylandDisplay::QueueDueRepeat(std::int64_t nowMs) {
   events_.push_back(event);
 }
 
-void WaylandDisplay::Bounds(int& x, int& y, int& width, int& height) const {
+bool WaylandDisplay::Bounds(int& x, int& y, int& width, int& height) const {
   int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
   for (const auto& o : outputs_) {
-    if (o->width <= 0 || o->height <= 0) continue;
+    if (!o->ready || o->gone || o->width <= 0 || o->height <= 0) continue;
     left = std::min(left, o->x);
     top = std::min(top, o->y);
     right = std::max(right, o->x + o->width);
@@ -286,12 +334,13 @@ void WaylandDisplay::Bounds(int& x, int& y, int& width, int& height) const {
     x = y = 0;
     width = 640;
     height = 480;
-    return;
+    return false;
   }
   x = left;
   y = top;
   width = right - left;
   height = bottom - top;
+  return true;
 }
 
 void WaylandDisplay::Lost() const {

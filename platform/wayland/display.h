@@ -27,10 +27,13 @@ struct wl_surface;
 struct xdg_wm_base;
 struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
+struct wp_fractional_scale_manager_v1;
+struct wp_viewporter;
 
 namespace platform {
 
 struct WaylandPointerState;
+class WaylandDisplay;
 
 // One wl_output, with its place in the compositor's logical space.
 struct WaylandOutput {
@@ -41,6 +44,13 @@ struct WaylandOutput {
   // tells the logical place.
   int x = 0, y = 0, width = 0, height = 0;
   bool placed = false;  // xdg-output told the place
+  int scale = 1;        // wl_output's integer scale
+  // Its place is known (its first "done"): windows cover it from then on.
+  bool ready = false;
+  // Its global is gone: windows drop their surfaces on it, then the display
+  // forgets it (SweepOutputs).
+  bool gone = false;
+  WaylandDisplay* display = nullptr;
 };
 
 // An event from the compositor, for the loop to deliver in order.
@@ -73,8 +83,20 @@ class WaylandDisplay {
   wl_shm* shm() const { return shm_; }
   wl_subcompositor* subcompositor() const { return subcompositor_; }
   const std::vector<std::unique_ptr<WaylandOutput>>& outputs() const { return outputs_; }
-  // The outputs' bounding box in logical coordinates.
-  void Bounds(int& x, int& y, int& width, int& height) const;
+  // The outputs' bounding box in logical coordinates (of those ready and not
+  // gone); false, and 640 x 480 at 0,0, when there are none.
+  bool Bounds(int& x, int& y, int& width, int& height) const;
+  // Fractional scales need both; null when the compositor lacks either.
+  wp_fractional_scale_manager_v1* fractionalScale() const {
+    return viewporter_ != nullptr ? fractionalScale_ : nullptr;
+  }
+  wp_viewporter* viewporter() const { return viewporter_; }
+  // Whether an output came, went or changed (place, size, scale) since the
+  // last call; the loop then lets every window follow, and sweeps.
+  bool TakeOutputsChanged();
+  // Forgets the outputs whose globals are gone, once no window uses them.
+  void SweepOutputs();
+  void OutputDone(WaylandOutput& output);
   const std::string& name() const { return name_; }
 
   // Sends what is buffered, reads what the compositor has sent (waiting up
@@ -110,6 +132,9 @@ class WaylandDisplay {
   wl_shm* shm_ = nullptr;
   wl_subcompositor* subcompositor_ = nullptr;
   zxdg_output_manager_v1* outputManager_ = nullptr;
+  wp_fractional_scale_manager_v1* fractionalScale_ = nullptr;
+  wp_viewporter* viewporter_ = nullptr;
+  bool outputsChanged_ = false;
   wl_seat* seat_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;
   wl_pointer* pointer_ = nullptr;

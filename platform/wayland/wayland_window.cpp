@@ -10,8 +10,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "platform/posix/clock.h"
 #include "platform/wayland/display.h"
+#include "platform/wayland/scale.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace platform {
@@ -90,6 +93,12 @@ void OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) 
 }
 const xdg_surface_listener kSurface = {OnSurfaceConfigure};
 
+void OnPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t numerator) {
+  WaylandWindow::Surface& s = SurfaceOf(data);
+  s.window->ScaleChanged(s, PreferredScale(numerator));
+}
+const wp_fractional_scale_v1_listener kFractional = {OnPreferredScale};
+
 }  // namespace
 
 EGLDisplay WaylandEglDisplay(std::string& why) {
@@ -130,19 +139,37 @@ WaylandWindow::WaylandWindow(TForm& form) : FormWindow(form) {
 WaylandWindow::~WaylandWindow() {
   // The bar's subsurfaces before the surfaces they lie on.
   statusBar_.reset();
-  for (auto& s : surfaces_) {
-    if (s->eglSurface != EGL_NO_SURFACE) {
-      if (eglGetCurrentSurface(EGL_DRAW) == s->eglSurface) {
-        eglMakeCurrent(g_egl, EGL_NO_SURFACE, EGL_NO_SURFACE, eglGetCurrentContext());
-      }
-      eglDestroySurface(g_egl, s->eglSurface);
-    }
-    if (s->eglWindow != nullptr) wl_egl_window_destroy(s->eglWindow);
-    if (s->toplevel != nullptr) xdg_toplevel_destroy(s->toplevel);
-    if (s->xdgSurface != nullptr) xdg_surface_destroy(s->xdgSurface);
-    if (s->surface != nullptr) wl_surface_destroy(s->surface);
-  }
+  for (auto& s : surfaces_) DropSurface(*s);
   if (CurrentGlContext() != nullptr) DropFramebuffer();
+}
+
+void WaylandWindow::DropSurface(Surface& s) {
+  if (s.eglSurface != EGL_NO_SURFACE) {
+    // Never a destroyed surface current: the context goes on without one.
+    if (eglGetCurrentSurface(EGL_DRAW) == s.eglSurface ||
+        eglGetCurrentSurface(EGL_READ) == s.eglSurface) {
+      eglMakeCurrent(g_egl, EGL_NO_SURFACE, EGL_NO_SURFACE, eglGetCurrentContext());
+    }
+    eglDestroySurface(g_egl, s.eglSurface);
+    s.eglSurface = EGL_NO_SURFACE;
+  }
+  if (s.eglWindow != nullptr) wl_egl_window_destroy(s.eglWindow);
+  if (s.viewport != nullptr) wp_viewport_destroy(s.viewport);
+  if (s.fractional != nullptr) wp_fractional_scale_v1_destroy(s.fractional);
+  if (s.toplevel != nullptr) xdg_toplevel_destroy(s.toplevel);
+  if (s.xdgSurface != nullptr) xdg_surface_destroy(s.xdgSurface);
+  if (s.surface != nullptr) {
+    WaylandDisplay& d = Compositor();
+    if (d.keyboardFocus() == s.surface) d.KeyboardFocus(nullptr);
+    wl_surface_destroy(s.surface);
+  }
+  s.eglWindow = nullptr;
+  s.viewport = nullptr;
+  s.fractional = nullptr;
+  s.toplevel = nullptr;
+  s.xdgSurface = nullptr;
+  s.surface = nullptr;
+  s.configured = false;
 }
 
 bool WaylandWindow::CoversScreen() const {
@@ -163,23 +190,6 @@ bool WaylandWindow::Owns(wl_surface* surface) const {
   return statusBar_ != nullptr && statusBar_->Owns(surface);
 }
 
-bool WaylandWindow::ToClient(wl_surface* surface, double sx, double sy, int& x, int& y,
-                             Area& area) const {
-  if (statusBar_ != nullptr && statusBar_->ClientPoint(surface, sx, sy, x, y)) {
-    area = Area::kStatusBar;
-    return true;
-  }
-  for (const auto& s : surfaces_) {
-    if (s->surface != surface) continue;
-    // Whole pixels, as X11 reports the pointer: the one the point is in.
-    x = s->left + static_cast<int>(std::floor(sx));
-    y = s->top + static_cast<int>(std::floor(sy));
-    area = Area::kClient;
-    return true;
-  }
-  return false;
-}
-
 bool WaylandWindow::BoxParent(wl_surface* focus, wl_surface*& parent, WidgetRect& area) const {
   const Surface* chosen = nullptr;
   for (const auto& s : surfaces_) {
@@ -198,9 +208,15 @@ void WaylandWindow::SyncStatusBar() {
   std::vector<WaylandStatusBar::Parent> parents;
   for (const auto& s : surfaces_) {
     parents.push_back(WaylandStatusBar::Parent{
-        s->surface, WidgetRect{s->left, s->top, s->width, s->height}, s->configured});
+        s->surface, WidgetRect{s->logicalLeft, s->logicalTop, s->width, s->height}, s->configured});
   }
-  statusBar_->Sync(Panels(), form().ClientWidth(), form().ClientHeight(), parents);
+  // 19 logical pixels tall, whatever the scale: in logical coordinates.
+  int width = logicalWidth_, height = logicalHeight_;
+  if (width <= 0 || height <= 0) {
+    width = static_cast<int>(form().ClientWidth() / scale_);
+    height = static_cast<int>(form().ClientHeight() / scale_);
+  }
+  statusBar_->Sync(Panels(), width, height, parents);
 }
 
 void WaylandWindow::AddSurface(const WaylandOutput* output, int left, int top, int width,
@@ -213,7 +229,15 @@ void WaylandWindow::AddSurface(const WaylandOutput* output, int left, int top, i
   s->top = top;
   s->width = width;
   s->height = height;
+  s->scale = output != nullptr ? output->scale : 1;
   s->surface = wl_compositor_create_surface(d.compositor());
+  if (d.fractionalScale() != nullptr) {
+    // Until the compositor says which scale it prefers, the output's.
+    s->viewport = wp_viewporter_get_viewport(d.viewporter(), s->surface);
+    s->fractional =
+        wp_fractional_scale_manager_v1_get_fractional_scale(d.fractionalScale(), s->surface);
+    wp_fractional_scale_v1_add_listener(s->fractional, &kFractional, s.get());
+  }
   s->xdgSurface = xdg_wm_base_get_xdg_surface(d.wmBase(), s->surface);
   xdg_surface_add_listener(s->xdgSurface, &kSurface, s.get());
   s->toplevel = xdg_surface_get_toplevel(s->xdgSurface);
@@ -231,32 +255,141 @@ void WaylandWindow::Show() {
   shown_ = true;
   NoteShown(MonotonicMs());
   WaylandDisplay& d = Compositor();
-  int width = form().ClientWidth();
-  int height = form().ClientHeight();
-  if (CoversScreen() && !d.outputs().empty()) {
-    int x = 0, y = 0;
-    d.Bounds(x, y, width, height);
+  if (CoversScreen()) {
+    // One on every output whose place is known; none when there is no
+    // output yet (OutputsChanged adds them as they come).
     for (const auto& o : d.outputs()) {
-      if (o->width <= 0 || o->height <= 0) continue;
-      AddSurface(o.get(), o->x - x, o->y - y, o->width, o->height);
+      if (!o->ready || o->gone || o->width <= 0 || o->height <= 0) continue;
+      AddSurface(o.get(), 0, 0, o->width, o->height);
     }
   } else {
-    AddSurface(nullptr, 0, 0, width, height);
+    AddSurface(nullptr, 0, 0, form().ClientWidth(), form().ClientHeight());
   }
   // The resize that showing raises reaches the form before any paint.
-  DeliverResize(width, height);
+  Layout(true);
   wl_display_flush(d.display());
 }
 
-void WaylandWindow::Configured(Surface& s, int width, int height) {
-  s.configured = true;
-  if (s.eglWindow != nullptr) wl_egl_window_resize(s.eglWindow, width, height, 0, 0);
-  // A window that does not cover the screen takes the size it is given.
-  if (s.output == nullptr && (width != form().ClientWidth() || height != form().ClientHeight())) {
-    DeliverResize(width, height);
+void WaylandWindow::OutputsChanged() {
+  if (!shown_ || !CoversScreen()) return;
+  WaylandDisplay& d = Compositor();
+  for (auto it = surfaces_.begin(); it != surfaces_.end();) {
+    if ((*it)->output != nullptr && (*it)->output->gone) {
+      DropSurface(**it);
+      it = surfaces_.erase(it);
+    } else {
+      ++it;
+    }
   }
+  for (const auto& o : d.outputs()) {
+    if (!o->ready || o->gone || o->width <= 0 || o->height <= 0) continue;
+    const bool covered = std::any_of(surfaces_.begin(), surfaces_.end(),
+                                     [&o](const auto& s) { return s->output == o.get(); });
+    if (!covered) AddSurface(o.get(), 0, 0, o->width, o->height);
+  }
+  // Without fractional scales, each surface draws at its output's scale.
+  if (d.fractionalScale() == nullptr) {
+    for (auto& s : surfaces_) s->scale = s->output->scale;
+  }
+  Layout(false);
   SyncStatusBar();
   Invalidate();
+  wl_display_flush(d.display());
+}
+
+void WaylandWindow::Layout(bool always) {
+  WaylandDisplay& d = Compositor();
+  int x = 0, y = 0, width = form().ClientWidth(), height = form().ClientHeight();
+  if (CoversScreen()) {
+    // With no output, the last size stays (unless showing asks for one).
+    if (!d.Bounds(x, y, width, height) || surfaces_.empty()) {
+      if (always) DeliverResize(width, height);
+      return;
+    }
+  } else if (!surfaces_.empty()) {
+    // A window that does not cover the screen takes the size it is given.
+    width = surfaces_.front()->width;
+    height = surfaces_.front()->height;
+  }
+  double scale = 0;
+  for (const auto& s : surfaces_) scale = std::max(scale, s->scale);
+  if (scale <= 0) scale = 1;
+  scale_ = scale;
+  for (auto& s : surfaces_) {
+    const WaylandOutput* o = s->output;
+    // An output's part is its logical rectangle, whatever size its surface
+    // was last given: the parts tile the client area.
+    const ClientRect part = o != nullptr
+                                ? ClientPart(o->x - x, o->y - y, o->width, o->height, scale)
+                                : ClientPart(0, 0, width, height, scale);
+    s->left = part.left;
+    s->top = part.top;
+    s->logicalLeft = o != nullptr ? o->x - x : 0;
+    s->logicalTop = o != nullptr ? o->y - y : 0;
+    s->partWidth = part.width;
+    s->partHeight = part.height;
+    const int bufferWidth = ScaleLength(std::max(s->width, 1), s->scale);
+    const int bufferHeight = ScaleLength(std::max(s->height, 1), s->scale);
+    if (s->viewport != nullptr) {
+      wp_viewport_set_destination(s->viewport, std::max(s->width, 1), std::max(s->height, 1));
+    } else {
+      wl_surface_set_buffer_scale(s->surface, static_cast<int>(s->scale));
+    }
+    if (bufferWidth != s->bufferWidth || bufferHeight != s->bufferHeight) {
+      s->bufferWidth = bufferWidth;
+      s->bufferHeight = bufferHeight;
+      if (s->eglWindow != nullptr)
+        wl_egl_window_resize(s->eglWindow, bufferWidth, bufferHeight, 0, 0);
+    }
+  }
+  logicalWidth_ = width;
+  logicalHeight_ = height;
+  const int clientWidth = ScaleLength(width, scale);
+  const int clientHeight = ScaleLength(height, scale);
+  if (always || clientWidth != form().ClientWidth() || clientHeight != form().ClientHeight()) {
+    DeliverResize(clientWidth, clientHeight);
+  }
+  SyncStatusBar();
+}
+
+void WaylandWindow::Configured(Surface& s, int, int) {
+  s.configured = true;
+  Layout(false);
+  Invalidate();
+}
+
+void WaylandWindow::ScaleChanged(Surface& s, double scale) {
+  if (scale <= 0 || scale == s.scale) return;
+  s.scale = scale;
+  Layout(false);
+  Invalidate();
+}
+
+bool WaylandWindow::ToClient(wl_surface* surface, double x, double y, int& clientX, int& clientY,
+                             Area& area) const {
+  int barX = 0, barY = 0;
+  if (statusBar_ != nullptr && statusBar_->ClientPoint(surface, x, y, barX, barY)) {
+    // The bar lays itself out in logical pixels.
+    clientX = static_cast<int>(barX * scale_);
+    clientY = static_cast<int>(barY * scale_);
+    area = Area::kStatusBar;
+    return true;
+  }
+  for (const auto& s : surfaces_) {
+    if (s->surface != surface) continue;
+    SurfaceToClient(ClientRect{s->left, s->top, s->partWidth, s->partHeight}, scale_, x, y, clientX,
+                    clientY);
+    area = Area::kClient;
+    return true;
+  }
+  return false;
+}
+
+double WaylandWindow::ScaleOf(const wl_surface* surface) const {
+  for (const auto& s : surfaces_) {
+    if (s->surface == surface) return s->scale;
+  }
+  return 1;
 }
 
 void WaylandWindow::CloseRequested(Surface& s) {
@@ -428,7 +561,7 @@ bool WaylandWindow::GlSwap(void*) {
   for (auto& s : surfaces_) {
     if (!s->configured || config_ == nullptr) continue;
     if (s->eglWindow == nullptr) {
-      s->eglWindow = wl_egl_window_create(s->surface, s->width, s->height);
+      s->eglWindow = wl_egl_window_create(s->surface, s->bufferWidth, s->bufferHeight);
       s->eglSurface = eglCreateWindowSurface(
           d, config_, reinterpret_cast<EGLNativeWindowType>(s->eglWindow), nullptr);
       if (s->eglSurface == EGL_NO_SURFACE) {
@@ -449,10 +582,13 @@ bool WaylandWindow::GlSwap(void*) {
     glDisable(GL_SCISSOR_TEST);
     gl.bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    // GL's rows go bottom up.
-    const int bottom = framebufferHeight_ - (s->top + s->height);
-    gl.blitFramebuffer(s->left, bottom, s->left + s->width, bottom + s->height, 0, 0, s->width,
-                       s->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // GL's rows go bottom up. A part at the buffer's size is copied pixel
+    // for pixel; one drawn at a larger scale than the surface's is filtered.
+    const int bottom = framebufferHeight_ - (s->top + s->partHeight);
+    const bool exact = s->partWidth == s->bufferWidth && s->partHeight == s->bufferHeight;
+    gl.blitFramebuffer(s->left, bottom, s->left + s->partWidth, bottom + s->partHeight, 0, 0,
+                       s->bufferWidth, s->bufferHeight, GL_COLOR_BUFFER_BIT,
+                       exact ? GL_NEAREST : GL_LINEAR);
     if (!eglSwapBuffers(d, s->eglSurface)) ok = false;
   }
   eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, context);

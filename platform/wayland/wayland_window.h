@@ -8,6 +8,18 @@
 // output's surface (an EGL window surface on a wl_egl_window) and swaps
 // there, with a swap interval of 0: no swap ever waits for a frame callback,
 // which a surface that is hidden or occluded does not get.
+//
+// Outputs come and go while the program runs: a covering window gets a
+// surface on each output once its place is known and drops it when the
+// output goes; with no output at all it keeps running with no surface.
+//
+// Scale: each surface's buffer has its output's real pixels, at the scale
+// fractional-scale-v1 prefers for it (through a viewport, where the
+// compositor offers both) or else at its output's integer scale (the
+// surface's buffer scale). The client area is the bounding box at the
+// largest of the surfaces' scales, S; each surface shows its logical
+// rectangle x S of it, scaled down by the copy when its own scale is
+// smaller.
 #pragma once
 
 #include <EGL/egl.h>
@@ -22,6 +34,8 @@
 
 struct wl_egl_window;
 struct wl_surface;
+struct wp_fractional_scale_v1;
+struct wp_viewport;
 struct xdg_surface;
 struct xdg_toplevel;
 
@@ -62,6 +76,9 @@ class WaylandWindow : public FormWindow {
   void Paint();
   // One of the window's surfaces, or of its status bar's.
   bool Owns(wl_surface* surface) const;
+  // The outputs came, went or changed (WaylandDisplay::TakeOutputsChanged):
+  // surfaces follow them, and the client area their bounding box.
+  void OutputsChanged();
   // A point of one of the window's surfaces or its status bar's
   // (surface-local, as the compositor reports the pointer) in the form's
   // client coordinates, and whether it is over the status bar; false when
@@ -73,6 +90,11 @@ class WaylandWindow : public FormWindow {
   // The surface a box goes on: the one `focus` is (the keyboard's), else the
   // first configured one; its logical size in `area`. False when none is.
   bool BoxParent(wl_surface* focus, wl_surface*& parent, WidgetRect& area) const;
+  // The client area's pixels per logical pixel (S above).
+  double Scale() const { return scale_; }
+  // The buffer pixels per logical pixel a surface of the window draws at;
+  // 1 when the surface is not the window's.
+  double ScaleOf(const wl_surface* surface) const;
 
   // One surface of the window, on one output (or on none for a window that
   // does not cover the screen).
@@ -84,13 +106,21 @@ class WaylandWindow : public FormWindow {
     xdg_toplevel* toplevel = nullptr;
     wl_egl_window* eglWindow = nullptr;
     EGLSurface eglSurface = EGL_NO_SURFACE;
+    wp_viewport* viewport = nullptr;  // with a fractional scale
+    wp_fractional_scale_v1* fractional = nullptr;
     bool configured = false;
     int width = 0, height = 0;  // as last configured, logical pixels
-    int left = 0, top = 0;      // its place in the client area
+    // Its part of the client area, in client pixels.
+    int left = 0, top = 0, partWidth = 0, partHeight = 0;
+    int logicalLeft = 0, logicalTop = 0;  // its place in the client area, logical
+    double scale = 1;                     // buffer pixels per logical pixel
+    int bufferWidth = 0, bufferHeight = 0;
   };
   // xdg_surface.configure and xdg_toplevel's configure and close.
   void Configured(Surface& s, int width, int height);
   void CloseRequested(Surface& s);
+  // fractional-scale-v1's preferred scale for a surface.
+  void ScaleChanged(Surface& s, double scale);
 
  protected:
   void ClientSizeChanged(int width, int height) override;
@@ -98,6 +128,11 @@ class WaylandWindow : public FormWindow {
  private:
   bool CoversScreen() const;
   void AddSurface(const WaylandOutput* output, int left, int top, int width, int height);
+  // Destroys what the surface holds, EGL's side first.
+  void DropSurface(Surface& s);
+  // Places every surface's part in the client area, sizes their buffers and
+  // delivers the client size when it changed (or always, when `always`).
+  void Layout(bool always);
   // The frame buffer GL draws into, at the client area's size; false when it
   // cannot be made.
   bool EnsureFramebuffer();
@@ -112,6 +147,9 @@ class WaylandWindow : public FormWindow {
   int framebufferWidth_ = 0, framebufferHeight_ = 0;
   void* context_ = nullptr;                      // the context last made current here
   std::unique_ptr<WaylandStatusBar> statusBar_;  // when the form has one
+  double scale_ = 1;
+  // The client area in logical pixels (the status bar's coordinates).
+  int logicalWidth_ = 0, logicalHeight_ = 0;
 };
 
 // The EGL display over the compositor's connection (egl.cpp), initialised on

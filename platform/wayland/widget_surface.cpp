@@ -5,12 +5,22 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/wayland/display.h"
+#include "platform/wayland/wayland_window.h"
 
 namespace platform {
 
-int WidgetScale(wl_surface*) { return 1; }
+int WidgetScale(wl_surface* parent) {
+  // The parent's scale, rounded up to the whole buffer scale a subsurface
+  // can take: the compositor brings a fractional one down, sharp.
+  double scale = 1;
+  for (FormWindow* w : FormWindow::Windows()) {
+    scale = std::max(scale, WaylandWindow::Of(w)->ScaleOf(parent));
+  }
+  return static_cast<int>(std::ceil(scale - 1e-6));
+}
 
 // --- Shared-memory buffers
 
