@@ -26,7 +26,9 @@ COMPOSITOR_PID=""  # the subreaper's
 compositor_running() { [ -n "$COMPOSITOR_PID" ] && kill -0 "$COMPOSITOR_PID" 2>/dev/null; }
 stop_compositor() {
   [ -n "$COMPOSITOR_PID" ] || return 0
-  kill -TERM "$COMPOSITOR_PID" 2>/dev/null || true
+  # Every process below, not only the first: a D-Bus session's runner
+  # passes no signal on to the compositor it started.
+  kill -TERM $(pids_below "$COMPOSITOR_PID") "$COMPOSITOR_PID" 2>/dev/null || true
   if ! wait_until 20 bash -c "! kill -0 $COMPOSITOR_PID 2>/dev/null"; then
     end_below "$COMPOSITOR_PID" || true
   fi

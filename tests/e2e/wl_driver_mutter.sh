@@ -67,7 +67,10 @@ drv_start() {
 drv_outputs() { printf '%s\n' "${MONITORS[@]}"; }
 remote() {
   local answer=""
-  echo "$*" >&7
+  # A remote that has ended must fail the test with what it said, not end
+  # the script by SIGPIPE without a word.
+  (trap '' PIPE && echo "$*" >&7) 2>/dev/null ||
+    fail "mutter: the remote has ended: $(cat "$E2E_WORK/remote.err")"
   read -r -t "$E2E_PATIENCE" -u 8 answer || true
   [ "$answer" = ok ] || fail "mutter: $* answered \"$answer\": $(cat "$E2E_WORK/remote.err")"
 }

@@ -60,7 +60,9 @@ drv_outputs() {
 drv_shot() { grim -o "$1" "$2"; }
 drv_key() {
   local answer=""
-  echo "$*" >&7
+  # An ended wl_keys fails the test with what it said (not SIGPIPE's
+  # silent end of the script).
+  (trap '' PIPE && echo "$*" >&7) 2>/dev/null || fail "typing $*: wl_keys has ended: $(cat "$E2E_WORK/keys.err")"
   read -r -t "$E2E_PATIENCE" -u 8 answer || true
   [ "$answer" = ok ] || fail "typing $*: $(cat "$E2E_WORK/keys.err")"
 }
