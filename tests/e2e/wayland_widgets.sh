@@ -8,6 +8,10 @@
 #     box's face, while the lattice turns on behind it; keys 1, 2 and Up do
 #     nothing meanwhile; Enter, Space and Esc each close it, after which key
 #     1 acts again.
+#   - Where the driver has a pointer: a click on the box beside OK leaves it
+#     open, OK sinks while pressed under the pointer and rises when the
+#     pointer leaves it, a release off OK leaves the box open, and a click on
+#     OK closes it, after which key 1 acts.
 # Every check waits for what the keys do (pictures, titles); nothing sleeps.
 
 # The client area's bottom: the outputs' lowest edge.
