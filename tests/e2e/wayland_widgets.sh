@@ -8,6 +8,10 @@
 #     box's face, while the lattice turns on behind it; keys 1, 2 and Up do
 #     nothing meanwhile; Enter, Space and Esc each close it, after which key
 #     1 acts again.
+#   - Where the driver has a pointer: a click on the box beside OK leaves it
+#     open, OK sinks while pressed under the pointer and rises when the
+#     pointer leaves it, a release off OK leaves the box open, and a click on
+#     OK closes it, after which key 1 acts.
 # Every check waits for what the keys do (pictures, titles); nothing sleeps.
 
 # The client area's bottom: the outputs' lowest edge.
@@ -131,3 +135,109 @@ for dismiss in Return space Escape; do
     fail "after the box ($dismiss): the title is \"$(drv_title)\", expected key 1 alone to act"
   note "F1: the box on $box_name, the lattice turning behind it, keys held from the form; $dismiss closed it, then key 1 acted"
 done
+
+# --- The box's OK button under the pointer, where the driver has one to move
+# (sway's). Nothing in the box answers a click that does not reach OK, but
+# OK sinks while pressed with the pointer over it: the pointer's events are
+# handled in the order sent, so OK sunk after a click is the barrier that
+# says the click was handled and left the box open.
+if [ "$drv_pointer" = 1 ]; then
+  # hex_pixels FILE GEOMETRY: the pixels of a strip one pixel wide (top down)
+  # or high (left to right), rrggbb a line.
+  hex_pixels() { convert "$1" -crop "$2" +repage -depth 8 rgb:- | od -An -v -tx1 -w3 | tr -d ' '; }
+  # The lattice standing still, only the box can change the pictures.
+  type_keys t
+  while read -r name x y w h; do
+    wait_until standing_on "$name" || fail "T: the lattice still turns on $name"
+    cp "$E2E_WORK/shots/$name-b.png" "$E2E_WORK/shots/$name-nobox.png"
+  done < <(output_rects)
+  before=$(drv_title)
+  type_keys F1
+  wait_until box_output || fail "F1 showed no box"
+  read -r box_name box_w box_h <<<"$box_on"
+  read -r box_ox box_oy < <(output_rects | awk -v n="$box_name" '$1 == n { print $2, $3 }')
+  wait_until standing_on "$box_name" || fail "the picture with the box does not stand still"
+  box_shot=$E2E_WORK/shots/okbox-shown.png
+  cp "$E2E_WORK/shots/$box_name-b.png" "$box_shot"
+  # The box: the rectangle where the picture differs from the one before F1.
+  read -r bw bh bx by <<<"$(convert "$E2E_WORK/shots/$box_name-nobox.png" "$box_shot" \
+    -compose difference -composite -format '%@' info: | tr 'x+' '  ')"
+  [ "$bx" = $(((box_w - bw) / 2)) ] && [ "$by" = $(((box_h - bh) / 2)) ] ||
+    fail "the box (${bw}x$bh at $bx,$by) is not centred on $box_name (${box_w}x$box_h)"
+  # OK's bottom border: in the box's middle column, upwards from its bottom,
+  # the first frame-coloured pixel above the face.
+  cx=$((bx + bw / 2))
+  up=$(hex_pixels "$box_shot" "1x$bh+$cx+$by" | tac | awk '/^f0f0f0$/ { face = 1; next }
+    face && $0 == "707070" { print NR - 1; exit }')
+  [ -n "$up" ] || fail "no button above the box's bottom in column $cx"
+  ok_bottom=$((by + bh - 1 - up))
+  # Its left and right ends: where that border's row stops, either side.
+  run() { awk '$0 != "707070" { exit } { n++ } END { print n + 0 }'; }
+  left_run=$(hex_pixels "$box_shot" "$((cx - bx + 1))x1+$bx+$ok_bottom" | tac | run)
+  right_run=$(hex_pixels "$box_shot" "$((bx + bw - cx))x1+$cx+$ok_bottom" | run)
+  ok_left=$((cx - left_run + 1))
+  ok_right=$((cx + right_run - 1))
+  # Its top: in a column of its left part (past the frame and the bevel, away
+  # from the label), upwards from the bottom border to the next one.
+  lx=$((ok_left + 3))
+  column=$(hex_pixels "$box_shot" "1x$((ok_bottom - by + 1))+$lx+$by" | tac)
+  up=$(awk 'NR > 1 && $0 == "707070" { print NR - 1; exit }' <<<"$column")
+  [ -n "$up" ] || fail "no top border above OK's bottom in column $lx"
+  ok_top=$((ok_bottom - up))
+  # Raised: the light line inside its top, the shadow inside its bottom.
+  [ "$(sed -n "$up"p <<<"$column")" = ffffff ] && [ "$(sed -n 2p <<<"$column")" = a0a0a0 ] ||
+    fail "OK at $ok_left..$ok_right x $ok_top..$ok_bottom is not a raised button: $(tr '\n' ' ' <<<"$column")"
+  [ $((ok_left + ok_right)) -ge $((2 * cx - 1)) ] && [ $((ok_left + ok_right)) -le $((2 * cx + 1)) ] ||
+    fail "OK ($ok_left..$ok_right) is not centred in the box ($bx..$((bx + bw - 1)))"
+  note "the box ${bw}x$bh at $bx,$by on $box_name; OK $((ok_right - ok_left + 1))x$((ok_bottom - ok_top + 1)) at $ok_left,$ok_top"
+
+  # Where the pointer goes, in the layout: on OK's left part, and on the
+  # box's face left of OK on the same row.
+  ok_y=$((box_oy + (ok_top + ok_bottom) / 2))
+  ok_x=$((box_ox + ok_left + (ok_right - ok_left) / 4))
+  beside_x=$((box_ox + ok_left - 8))
+  [ "$((ok_left - 8))" -gt "$bx" ] || fail "no room on the box left of OK"
+  ok_shot=$E2E_WORK/shots/okbox-now.png
+  ok_sunken() {
+    shot okbox-now "$box_name" &&
+      [ "$(pixel "$lx" $((ok_top + 1)) "$ok_shot")" = a0a0a0 ] &&
+      [ "$(pixel "$lx" $((ok_bottom - 1)) "$ok_shot")" = ffffff ]
+  }
+  # Raised again, and nothing else changed: the pointer over the box is
+  # hidden too.
+  ok_raised() { shot okbox-now "$box_name" && same_pictures "$box_shot" "$ok_shot"; }
+  lattice_again() {
+    local name x y w h
+    while read -r name x y w h; do
+      shot "$name-after" "$name" &&
+        same_pictures "$E2E_WORK/shots/$name-nobox.png" "$E2E_WORK/shots/$name-after.png" || return 1
+    done < <(output_rects)
+  }
+  # press_ok WHAT: the pointer on OK and button 1 down; OK sinks, after WHAT
+  # left the box open.
+  press_ok() {
+    type_keys "at:$ok_x,$ok_y,$layout_w,$layout_h" down:left
+    if ! wait_until ok_sunken; then
+      box_gone && fail "$1 closed the box"
+      fail "OK pressed after $1: it did not sink"
+    fi
+  }
+  beside="at:$beside_x,$ok_y,$layout_w,$layout_h"
+  type_keys "$beside" down:left up:left
+  type_keys down:left "at:$ok_x,$ok_y,$layout_w,$layout_h" up:left
+  press_ok "a click beside OK, and a press beside it released on it,"
+  note "a click on the box beside OK, and a press there released on OK, leave the box open"
+  type_keys "$beside"
+  wait_until ok_raised || fail "OK pressed, the pointer moved off it: OK did not rise"
+  type_keys up:left
+  press_ok "OK pressed, moved off and released there"
+  note "OK pressed sinks; moved off it rises, and released there the box stays open"
+  type_keys up:left
+  wait_until lattice_again || fail "a click on OK did not close the box"
+  kill -0 "$APP_PID" || fail "closing the box with a click ended the program"
+  type_keys 1
+  wait_until title_is "$(flip_depth "$before")" ||
+    fail "after the click on OK: the title is \"$(drv_title)\", expected key 1 alone to act"
+  note "a click on OK closes the box (the pictures are the lattice's again); then key 1 acted"
+  type_keys t
+fi
