@@ -4,10 +4,12 @@
 //
 // The portable part (platform/*.cpp) implements the application object,
 // forms, the timers' and status bars' models, the delivery of events to
-// forms (window.h) and the error sink (report.h). Exactly one backend
-// (platform/x11/ or platform/win32/) supplies what is below, and its windows
-// derive from FormWindow (window.h), whose pure virtual functions are the
-// window's native side. Nothing outside platform/ includes this.
+// forms (window.h) and the error sink (report.h). One backend at a time
+// supplies what is below (platform/win32/ on Windows; on Linux the one
+// window_system.h chooses at start-up, platform/x11/ or platform/wayland/,
+// behind a table of entry points), and its windows derive from FormWindow
+// (window.h), whose pure virtual functions are the window's native side.
+// Nothing outside platform/ includes this.
 #pragma once
 
 #include <cstdint>

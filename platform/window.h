@@ -96,6 +96,14 @@ class FormWindow : public NativeWindowHandle, public WindowPeer {
   // visible when the form has none.
   StatusBarLayout Panels() const;
 
+  // --- The first paint, which the timers wait for.
+  // The backend shows the window at `nowMs` (the loop's clock).
+  void NoteShown(std::uint64_t nowMs);
+  bool FirstPaintOwed() const { return shownNoted_ && !painted_; }
+  // How long from `nowMs` the timers are still held for a shown window's
+  // first paint, in ms; 0 when they may run.
+  static int MillisecondsTimersHeld(std::uint64_t nowMs);
+
   // --- The native side, which the backend supplies.
   // Asks for a paint; several requests before it is done give one.
   virtual void Invalidate() = 0;
@@ -132,6 +140,9 @@ class FormWindow : public NativeWindowHandle, public WindowPeer {
  private:
   TForm& form_;
   WheelAccumulator wheel_;
+  bool shownNoted_ = false;
+  std::uint64_t shownAt_ = 0;  // the loop's clock, ms
+  bool painted_ = false;
 };
 
 }  // namespace platform

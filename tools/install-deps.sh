@@ -17,7 +17,11 @@ run apt-get install -y --no-install-recommends \
   clang-format \
   xscreensaver mate-screensaver xsecurelock libxml2-utils \
   xserver-xephyr dbus-x11 xfwm4 xfce4-panel icewm i3-wm fluxbox \
-  sway weston xwayland libwayland-dev libxkbcommon-dev \
+  sway swayidle weston xwayland libwayland-dev libxkbcommon-dev wayland-protocols libegl-dev grim jq wayland-utils \
+  kwin-wayland mutter pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools \
+  gstreamer1.0-plugins-base python3-gi gir1.2-gstreamer-1.0 \
+  libcairo2-dev libpango1.0-dev \
+  dbus-daemon \
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine \
   nsis librsvg2-bin icoutils unzip
 # A comma-decimal locale, for the number formatting tests.

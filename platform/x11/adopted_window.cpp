@@ -169,7 +169,7 @@ void X11Window::RefuseUnlessDrawable() const {
 
 void X11Window::ShowAdopted() {
   shown_ = true;
-  shownAt_ = EventLoop::Now();
+  NoteShown(EventLoop::Now());
   // Drawn into whether or not its owner shows it.
   mapped_ = true;
   needsPaint_ = true;

@@ -1,22 +1,25 @@
-// The X11 backend's side of backend.h: the display, the event loop and the
-// message box behind the portable forms.
+// The X11 backend's table of backend.h's window-system entries
+// (window_system.h): the display, the event loop and the message box behind
+// the portable forms.
 #include <X11/Xlib.h>
 
 #include <cerrno>
 
-#include "platform/backend.h"
 #include "platform/posix/heap.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/standard_fds.h"
 #include "platform/posix/stop_deadline.h"
+#include "platform/window_system.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/event_loop.h"
+#include "platform/x11/glx.h"
 #include "platform/x11/message_box.h"
 #include "platform/x11/x11_window.h"
 
 namespace platform {
+namespace {
 
-void ConnectBackend() {
+void Connect() {
   // Done before main already; called here too so that every program with a
   // window links it in.
   EnsureStandardFds();
@@ -25,21 +28,19 @@ void ConnectBackend() {
   CatchTerminationSignals();
 }
 
-void DisconnectBackend() {
+void Disconnect() {
   DisconnectServer();
   // The clean-up after a close is over.
   DisarmStopDeadline();
 }
 
-std::unique_ptr<WindowPeer> CreateWindowPeer(TForm& form) {
-  return std::make_unique<X11Window>(form);
-}
+std::unique_ptr<WindowPeer> CreatePeer(TForm& form) { return std::make_unique<X11Window>(form); }
 
-void RunMessageLoop(TForm& main) { EventLoop::Get().Run(main); }
+void RunLoop(TForm& main) { EventLoop::Get().Run(main); }
 
-void ProcessPendingMessages() { EventLoop::Get().ProcessMessages(); }
+void ProcessPending() { EventLoop::Get().ProcessMessages(); }
 
-void RunMessageBox(TForm* owner, const std::string& title, const std::string& text) {
+void RunBox(TForm* owner, const std::string& title, const std::string& text) {
   Connection& c = Server();
   X11Window* ownerWindow = owner != nullptr && owner->Peer() != nullptr
                                ? X11Window::FromHandle(owner->Handle())
@@ -58,9 +59,28 @@ void RunMessageBox(TForm* owner, const std::string& title, const std::string& te
   }
 }
 
-void TimerChanged(TTimer& timer) { EventLoop::Get().timers().Restart(&timer); }
+void TimerRestarted(TTimer& timer) { EventLoop::Get().timers().Restart(&timer); }
 
-void TimerGone(TTimer& timer) { EventLoop::Get().timers().Remove(&timer); }
+void TimerRemoved(TTimer& timer) { EventLoop::Get().timers().Remove(&timer); }
+
+}  // namespace
+
+const WindowSystem& X11WindowSystem() {
+  static const WindowSystem system = {"X11",
+                                      Connect,
+                                      Disconnect,
+                                      CreatePeer,
+                                      RunLoop,
+                                      ProcessPending,
+                                      RunBox,
+                                      TimerRestarted,
+                                      TimerRemoved,
+                                      X11CloseRequestQueued,
+                                      X11GlReleaseCurrent,
+                                      X11GlDeleteContext,
+                                      X11GlProcAddress};
+  return system;
+}
 
 std::string ProgramName() { return program_invocation_short_name; }
 

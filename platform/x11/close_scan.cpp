@@ -9,6 +9,7 @@
 #include "platform/posix/stop_deadline.h"
 #include "platform/window.h"
 #include "platform/x11/connection.h"
+#include "platform/x11/event_loop.h"
 #include "platform/x11/x11_window.h"
 #include "platform/xkb/virtual_keys.h"
 
@@ -68,7 +69,7 @@ bool Scan(TForm& main, const X11Window& window) {
 
 }  // namespace
 
-bool CloseRequestQueued(TForm* main) {
+bool X11CloseRequestQueued(TForm* main) {
   // No window, no connection to look at.
   WindowPeer* peer = main != nullptr ? main->Peer() : nullptr;
   X11Window* window = peer != nullptr ? X11Window::FromHandle(peer->Handle()) : nullptr;

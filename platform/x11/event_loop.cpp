@@ -15,15 +15,6 @@
 namespace platform {
 namespace {
 
-// How long the timers wait for a shown window's first paint at the most. On
-// Windows a timer's message never comes before a paint that is owed, so the
-// first frame shows the state the form was created with, not one a tick
-// later; here the paint waits for the window manager to map the window,
-// which under load can take seconds. A window manager that never maps it
-// (one that starts windows iconic) must not stop the timers for good: they
-// then run after this, while nothing of the animation can be seen anyway.
-constexpr std::uint64_t kFirstPaintWaitMs = 10000;
-
 // Every window of this backend is an X11Window.
 template <class F>
 void ForEachWindow(F&& f) {
@@ -110,18 +101,6 @@ void EventLoop::AnswerPings() {
   pings_.clear();
 }
 
-int EventLoop::MillisecondsTimersHeld() const {
-  const std::uint64_t now = Now();
-  std::uint64_t held = 0;
-  for (FormWindow* fw : FormWindow::Windows()) {
-    const X11Window* w = X11Window::Of(fw);
-    if (!w->FirstPaintOwed()) continue;
-    const std::uint64_t until = w->ShownAt() + kFirstPaintWaitMs;
-    if (until > now) held = std::max(held, until - now);
-  }
-  return static_cast<int>(held);
-}
-
 bool EventLoop::Step(bool wait) {
   ::Display* d = Server().display;
   TForm* main = Application->MainForm();
@@ -154,9 +133,8 @@ bool EventLoop::Step(bool wait) {
       break;
     }
   }
-  // A timer never runs before a shown window's first paint (see
-  // kFirstPaintWaitMs).
-  const int held = MillisecondsTimersHeld();
+  // A timer never runs before a shown window's first paint.
+  const int held = FormWindow::MillisecondsTimersHeld(Now());
   if (held == 0 && timers_.RunDue()) busy = true;
   if (!pings_.empty()) AnswerPings();
   // Something a paint or a timer did may have brought events in with a reply.

@@ -41,14 +41,15 @@ class EventLoop {
   void Dispatch(const XEvent& event);
   bool Owns(Window window) const;
   void CloseRequestedBySignal();
-  // Milliseconds for which the timers still wait for a window's first
-  // paint; 0 when they run.
-  int MillisecondsTimersHeld() const;
   void AnswerPings();
 
   TimerQueue timers_;
   std::vector<XClientMessageEvent> pings_;  // answered at the end of the round
   MessageBoxWindow* modal_ = nullptr;       // the box RunModal runs, if any
 };
+
+// Whether the X queue holds a request that closes `main` (backend.h's
+// CloseRequestQueued; close_scan.cpp).
+bool X11CloseRequestQueued(TForm* main);
 
 }  // namespace platform

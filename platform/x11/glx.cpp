@@ -245,13 +245,13 @@ void X11Window::RereadDrawableSize() {
   if (!made || error != 0) GlContextLost(Why("the OpenGL context cannot draw into the window"));
 }
 
-void GlReleaseCurrent() { glXMakeCurrent(Server().display, None, nullptr); }
+void X11GlReleaseCurrent() { glXMakeCurrent(Server().display, None, nullptr); }
 
-void GlDeleteContext(void* context) {
+void X11GlDeleteContext(void* context) {
   glXDestroyContext(Server().display, static_cast<GLXContext>(context));
 }
 
-PROC GlProcAddress(const char* name) {
+PROC X11GlProcAddress(const char* name) {
   return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name));
 }
 

@@ -4,6 +4,8 @@
 
 #include <GL/glx.h>
 
+#include "platform/winapi.h"
+
 namespace platform {
 
 // One attribute of a configuration.
@@ -16,5 +18,10 @@ GLXFBConfig PreferScreenDepth(GLXFBConfig* matches, int count);
 // another client made): RGBA, double-buffered if any is, then with the
 // fewest extra buffers. Null when the visual has none.
 GLXFBConfig ConfigForVisual(VisualID visual);
+
+// The GL entries of the backend's table (window_system.h).
+void X11GlReleaseCurrent();
+void X11GlDeleteContext(void* context);
+PROC X11GlProcAddress(const char* name);
 
 }  // namespace platform

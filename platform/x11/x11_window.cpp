@@ -170,7 +170,7 @@ void X11Window::Show() {
   }
   Connection& c = Server();
   shown_ = true;
-  shownAt_ = EventLoop::Now();
+  NoteShown(EventLoop::Now());
   // Whatever size the window is given, GL reads it before the first frame.
   sizeChanged_ = true;
   int width = form().ClientWidth();
@@ -207,7 +207,6 @@ void X11Window::ClientSizeChanged(int width, int height) {
 
 void X11Window::Paint() {
   needsPaint_ = false;
-  painted_ = true;
   if (sizeChanged_) {
     sizeChanged_ = false;
     RereadDrawableSize();

@@ -66,8 +66,6 @@ class X11Window : public FormWindow {
   bool NeedsPaint() const { return needsPaint_ && mapped_; }
   void Paint();
   // Shown, but not painted yet; the loop clock's time of Show() (ms).
-  bool FirstPaintOwed() const { return shown_ && !painted_; }
-  std::uint64_t ShownAt() const { return shownAt_; }
   // True when the event belongs to this window, GL's child or the status bar.
   bool Owns(Window w) const;
   void HandleEvent(const XEvent& event);
@@ -138,8 +136,6 @@ class X11Window : public FormWindow {
   Cursor blankCursor_ = None;
   bool mapped_ = false;
   bool shown_ = false;
-  std::uint64_t shownAt_ = 0;  // loop clock, ms
-  bool painted_ = false;
   bool needsPaint_ = false;
   // The window's size may have changed since GL last read it.
   bool sizeChanged_ = false;

@@ -33,8 +33,10 @@ wait_app
 [ "$APP_STATUS" = 0 ] || fail "exit status $APP_STATUS under strace"
 
 # Files the libraries need: their own code, fonts and their configuration,
-# locale data, X authority, the GL driver's files, and system facts.
-library_paths='^(/lib|/usr/lib|/usr/lib64|/lib64|/etc/ld\.so|/usr/share/fonts|/etc/fonts|/usr/share/fontconfig|/var/cache/fontconfig|/usr/share/X11|/usr/share/locale|/usr/lib/locale|/usr/share/drirc\.d|/etc/drirc|/dev/dri|/sys/|/proc/|/etc/localtime|/usr/share/zoneinfo|/etc/nsswitch|/etc/passwd|/usr/share/glvnd|/usr/share/egl|/etc/glvnd|/dev/shm|/tmp/\.X11-unix|@/tmp/\.X11-unix|/usr/share/vulkan|/etc/vulkan|/dev/null|/etc/gnutls|/usr/local/lib|/usr/local/share/fonts)'
+# locale data, X authority, the GL driver's files, and system facts (among
+# them whether SELinux is on, which libselinux asks as it loads, under the
+# GIO library that pango, the Wayland widgets' text, links).
+library_paths='^(/etc/selinux/config$|/selinux$|/lib|/usr/lib|/usr/lib64|/lib64|/etc/ld\.so|/usr/share/fonts|/etc/fonts|/usr/share/fontconfig|/var/cache/fontconfig|/usr/share/X11|/usr/share/locale|/usr/lib/locale|/usr/share/drirc\.d|/etc/drirc|/dev/dri|/sys/|/proc/|/etc/localtime|/usr/share/zoneinfo|/etc/nsswitch|/etc/passwd|/usr/share/glvnd|/usr/share/egl|/etc/glvnd|/dev/shm|/tmp/\.X11-unix|@/tmp/\.X11-unix|/usr/share/vulkan|/etc/vulkan|/dev/null|/etc/gnutls|/usr/local/lib|/usr/local/share/fonts)'
 own_home="$HOME"
 opens=$(grep -E 'open(at)?\(|stat|access\(|readlink' "$E2E_WORK/trace" |
   grep -oE '"[^"]*"' | tr -d '"' | grep -v '^$' | sort -u)
@@ -72,9 +74,11 @@ non_x=$(grep -E 'connect\(' <<<"$sockets" | grep -v 'X11-unix/X' || true)
 note "connections: $(grep -cE 'connect\(' <<<"$sockets") to the X display's socket only"
 
 # Environment: the program's own code asks for nothing (DISPLAY, for its
-# messages, is the display connection); the libraries' look-ups are listed.
+# messages, is the display connection; WAYLAND_DISPLAY and WAYLAND_SOCKET
+# are the choice of window system, Wayland only where they name a
+# compositor); the libraries' look-ups are listed.
 own=$(awk -F'\t' -v p="$program" '$2 == p {print $1}' "$E2E_WORK/getenv.log" | sort -u |
-  grep -vx DISPLAY || true)
+  grep -vxE 'DISPLAY|WAYLAND_DISPLAY|WAYLAND_SOCKET' || true)
 note "environment read by libraries: $(awk -F'\t' -v p="$program" '$2 != p {print $1}' "$E2E_WORK/getenv.log" | sort -u | tr '\n' ' ')"
 [ -z "$own" ] || fail "the program read environment variables: $own"
 echo "PASS hygiene.sh"

@@ -14,6 +14,11 @@ if [ -n "${SUBREAPER:-}" ] && [ "${E2E_SUBREAPER_OF:-}" != "$$" ]; then
   exec "$SUBREAPER" bash "$0" "$@"
 fi
 
+# The program chooses Wayland when the environment names a compositor: the
+# scripts run it on the X displays they start, whatever session ctest runs
+# in, unless they name a compositor themselves (wayland.sh).
+unset WAYLAND_DISPLAY WAYLAND_SOCKET
+
 # How long a wait for a state that must come lasts before the test gives up:
 # the program's window, a window manager's start, a key's effect. Far longer
 # than any of them takes on a quiet machine (a second or two at most), so

@@ -1,0 +1,300 @@
+// The Wayland backend: backend.h's window-system half on a Wayland
+// compositor, offered to the choice of window system (window_system.h) by
+// the executables that link this directory (the program itself; the render
+// tool, the embedded saver and the tests stay on X11).
+//
+// The choice at start-up: Wayland when the environment names a compositor
+// (WAYLAND_DISPLAY or WAYLAND_SOCKET, as Xlib reads DISPLAY), it can be
+// reached and it offers xdg-shell (xdg_wm_base); X11 otherwise, so XWayland
+// stays the fallback. The connection the question was asked on is the one
+// used.
+//
+// Two backends in one executable: backend.h's window-system entries are
+// defined once (window_system.cpp) and forward to a table of entry points
+// (WindowSystem) chosen on the first call. X11 supplies its table always;
+// this file's static initialiser offers the Wayland table with the probe
+// above, so only executables that link this directory can choose it.
+//
+// The picture: one GL context draws the form's whole client area, the
+// outputs' bounding box in logical coordinates at the largest of their
+// scales (scale.h), into a frame buffer object;
+// a buffer swap copies each output's part to that output's full-screen
+// surface and swaps it with a swap interval of 0, so the form sees one
+// client size as on X11 and a hidden surface never blocks the loop.
+//
+// The loop: the listeners translate what the compositor sends into queued
+// events (keys, the pointer's frames, closes); each round reads without
+// waiting, queues the held key's repeat when it is due, delivers what was
+// queued at its start (to the window that owns the event's surface;
+// nobody's is dropped), takes the termination signals, paints at most one
+// window and runs the due timers, then waits on the connection, the signal
+// pipe and the next timer or key repeat. Looking for a pending close
+// (CloseRequestQueued) reads into the same queue and delivers nothing.
+//
+// The widgets: there is no toolkit under a Wayland client, so the program
+// draws its status bar and its help box itself, with cairo and pango over
+// fontconfig into shared-memory buffers of subsurfaces (widget_surface.h
+// says why these). While the box is open the loop runs on (the lattice
+// keeps turning behind it) and hands it the keys.
+//
+// Libraries: wayland-client, wayland-egl, EGL (with libGL for the GL
+// entries once an EGL context is current), xkbcommon, and pangocairo
+// (pango, cairo, fontconfig) for the widgets; at build time
+// wayland-protocols and wayland-scanner make the xdg-shell and xdg-output
+// client code.
+//
+// Files: display.cpp the connection (globals, outputs, seat, keys queued as
+// events), keymap.cpp the keyboard through xkbcommon and platform/xkb's key
+// rules, key_repeat.cpp when a held key repeats, pointer.cpp the pointer
+// (hidden; motion, buttons and the wheel, wheel.cpp, queued as events),
+// wayland_window.cpp the toplevels and their GL (EGL, a frame buffer
+// object over the client area, copied to each output's surface; outputs
+// that come and go; scales), scale.cpp the arithmetic of scales,
+// status_bar.cpp and message_box.cpp the widgets (widget_layout.cpp their
+// arithmetic, widget_text.cpp their text, widget_surface.cpp their
+// subsurfaces and buffers), this file the loop and the table.
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/posix/clock.h"
+#include "platform/posix/heap.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/standard_fds.h"
+#include "platform/posix/stop_deadline.h"
+#include "platform/timer_queue.h"
+#include "platform/wayland/display.h"
+#include "platform/wayland/message_box.h"
+#include "platform/wayland/wayland_window.h"
+#include "platform/window_system.h"
+
+namespace platform {
+namespace {
+
+std::unique_ptr<WaylandDisplay>& Connection() {
+  static std::unique_ptr<WaylandDisplay> connection;
+  return connection;
+}
+
+bool Reachable() {
+  Connection() = WaylandDisplay::Open();
+  return Connection() != nullptr;
+}
+
+class Loop {
+ public:
+  static Loop& Get() {
+    static Loop loop;
+    return loop;
+  }
+  TimerQueue& timers() { return timers_; }
+
+  void Run(TForm& main) {
+    // From a close on, the clean-up gets a bounded time; the status stays 0
+    // when that runs out.
+    BoundStops();
+    if (StopSignalPending()) ArmStopDeadline(0);
+    while (!main.Closing()) Step(true);
+    ArmStopDeadline(0);
+  }
+
+  // Runs the loop until `box` is dismissed or the main form closes; the
+  // keys go to the box meanwhile, and the form hears none (FormWindow's
+  // rules while a modal box is open).
+  void RunModal(WaylandMessageBox& box, TForm* main) {
+    const FormWindow::ModalBox open;
+    while (!box.Dismissed() && !(main != nullptr && main->Closing())) {
+      Step(true);
+      if (Target(box.parent()) == nullptr) box.ParentGone();
+    }
+  }
+
+  void ProcessMessages() {
+    while (Step(false)) {
+      TForm* main = Application->MainForm();
+      if (main != nullptr && main->Closing()) break;
+    }
+  }
+
+  // Whether what the compositor has sent holds a close of `main`'s window or
+  // a key that closes it; reads without waiting and delivers nothing.
+  bool CloseQueued(TForm& main) {
+    Compositor().Pump(0, -1);
+    WaylandWindow* window = WindowOf(main);
+    if (window == nullptr) return false;
+    for (const WaylandEvent& e : Compositor().events()) {
+      if (!window->Owns(e.surface)) continue;
+      if (e.kind == WaylandEvent::Kind::kClose) return true;
+      if (!FormWindow::ModalBoxOpen() && main.ClosesOnKey(e.key)) return true;
+    }
+    return false;
+  }
+
+ private:
+  Loop() : timers_(&MonotonicMs) {}
+
+  static WaylandWindow* WindowOf(TForm& form) {
+    WindowPeer* peer = form.Peer();
+    return peer != nullptr ? WaylandWindow::Of(FormWindow::FromHandle(peer->Handle())) : nullptr;
+  }
+
+  static WaylandWindow* Target(wl_surface* surface) {
+    for (FormWindow* w : FormWindow::Windows()) {
+      if (WaylandWindow::Of(w)->Owns(surface)) return WaylandWindow::Of(w);
+    }
+    return nullptr;
+  }
+
+  // One round: what the compositor has sent (without waiting), the events
+  // queued at its start, the termination signals, at most one paint, every
+  // due timer once; when none had anything to do and `wait` is set, waits
+  // for the compositor, a signal or the next timer. False when idle.
+  bool Step(bool wait) {
+    WaylandDisplay& d = Compositor();
+    TForm* main = Application->MainForm();
+    auto closing = [main] { return main != nullptr && main->Closing(); };
+    d.Pump(0, -1);
+    d.QueueDueRepeat(static_cast<std::int64_t>(MonotonicMs()));
+    bool busy = false;
+    if (d.TakeOutputsChanged()) {
+      for (FormWindow* w : FormWindow::Windows()) WaylandWindow::Of(w)->OutputsChanged();
+      d.SweepOutputs();
+      busy = true;
+    }
+    // While a box is open the keys are its own; once it is dismissed, the
+    // rest wait for it to be gone, and are the form's.
+    auto boxDismissed = [] {
+      WaylandMessageBox* box = WaylandMessageBox::Open();
+      return box != nullptr && box->Dismissed();
+    };
+    for (std::size_t queued = d.events().size();
+         queued > 0 && !d.events().empty() && !closing() && !boxDismissed(); --queued) {
+      const WaylandEvent e = d.events().front();
+      d.events().pop_front();
+      busy = true;
+      if (WaylandMessageBox* box = WaylandMessageBox::Open(); box != nullptr) {
+        if (e.kind == WaylandEvent::Kind::kKey) {
+          box->Key(e.key);
+          continue;
+        }
+        if (box->Owns(e.surface)) {
+          if (e.kind == WaylandEvent::Kind::kButton) box->PointerButton(e.button, e.down, e.x, e.y);
+          if (e.kind == WaylandEvent::Kind::kMotion) box->PointerMotion(e.x, e.y);
+          continue;
+        }
+      }
+      WaylandWindow* w = Target(e.surface);
+      if (w == nullptr) continue;
+      if (e.kind == WaylandEvent::Kind::kClose) {
+        w->DeliverClose();
+      } else if (e.kind == WaylandEvent::Kind::kKey) {
+        w->DeliverKey(e.key, e.shift);
+      } else {
+        w->HandlePointer(e);
+      }
+    }
+    if (TakeTerminationSignals() && main != nullptr) main->Close();
+    if (closing()) return true;
+    for (FormWindow* fw : FormWindow::Windows()) {
+      WaylandWindow* w = WaylandWindow::Of(fw);
+      if (w->NeedsPaint()) {
+        w->Paint();
+        busy = true;
+        break;
+      }
+    }
+    // A timer never runs before a shown window's first paint.
+    const int held = FormWindow::MillisecondsTimersHeld(MonotonicMs());
+    if (held == 0 && timers_.RunDue()) busy = true;
+    if (busy || (!d.events().empty() && !boxDismissed())) return true;
+    if (!wait) return false;
+    d.Pump(NextWake(held), TerminationSignalFd());
+    return true;
+  }
+
+  // How long the loop may wait: until the next timer (held for a first
+  // paint for `held` ms; the configure that brings the paint wakes the loop
+  // anyway) or the next key repeat; -1 for ever.
+  int NextWake(int held) const {
+    int timer = timers_.MillisecondsToNext();
+    if (held > 0 && timer >= 0) timer = std::max(timer, held);
+    const int repeat =
+        Compositor().keyRepeat().MillisecondsToNext(static_cast<std::int64_t>(MonotonicMs()));
+    if (timer < 0) return repeat;
+    return repeat < 0 ? timer : std::min(timer, repeat);
+  }
+
+  TimerQueue timers_;
+};
+
+void Connect() {
+  EnsureStandardFds();
+  KeepFreedHeap();
+  CatchTerminationSignals();
+}
+
+void Disconnect() {
+  WaylandEglTerminate();
+  Connection().reset();
+  DisarmStopDeadline();
+}
+
+std::unique_ptr<WindowPeer> CreatePeer(TForm& form) {
+  return std::make_unique<WaylandWindow>(form);
+}
+
+void RunLoop(TForm& main) { Loop::Get().Run(main); }
+
+void ProcessPending() { Loop::Get().ProcessMessages(); }
+
+// The box goes on the surface that has the keyboard's focus: the output
+// where F1 was typed, the one the user looks at. (Wayland tells a client no
+// global pointer position; the pointer helps only while over the window.)
+// Without a surface to draw on (the owner not shown), there is no box.
+void RunBox(TForm* owner, const std::string& title, const std::string& text) {
+  if (owner == nullptr) owner = Application->MainForm();
+  WindowPeer* peer = owner != nullptr ? owner->Peer() : nullptr;
+  WaylandWindow* window =
+      peer != nullptr ? WaylandWindow::Of(FormWindow::FromHandle(peer->Handle())) : nullptr;
+  wl_surface* parent = nullptr;
+  WidgetRect area;
+  if (window == nullptr || !window->BoxParent(Compositor().keyboardFocus(), parent, area)) return;
+  WaylandMessageBox box(parent, area, title, text);
+  if (!box.Shown()) return;
+  Loop::Get().RunModal(box, owner);
+}
+
+void TimerRestarted(TTimer& timer) { Loop::Get().timers().Restart(&timer); }
+
+void TimerRemoved(TTimer& timer) { Loop::Get().timers().Remove(&timer); }
+
+bool CloseQueued(TForm* main) {
+  if (main == nullptr || !Loop::Get().CloseQueued(*main)) return false;
+  // The close is as good as decided: the rest of the frame is dropped.
+  ArmStopDeadline(0);
+  return true;
+}
+
+void GlRelease() {
+  std::string why;
+  const EGLDisplay d = WaylandEglDisplay(why);
+  if (d != EGL_NO_DISPLAY) eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+void GlDelete(void* context) {
+  std::string why;
+  const EGLDisplay d = WaylandEglDisplay(why);
+  if (d != EGL_NO_DISPLAY) eglDestroyContext(d, static_cast<EGLContext>(context));
+}
+
+PROC GlAddress(const char* name) { return reinterpret_cast<PROC>(eglGetProcAddress(name)); }
+
+const WindowSystem kWayland = {"Wayland",      Connect,  Disconnect,     CreatePeer,   RunLoop,
+                               ProcessPending, RunBox,   TimerRestarted, TimerRemoved, CloseQueued,
+                               GlRelease,      GlDelete, GlAddress};
+
+[[maybe_unused]] const bool kOffered = OfferWindowSystem(kWayland, Reachable);
+
+}  // namespace
+}  // namespace platform

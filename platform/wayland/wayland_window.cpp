@@ -1,0 +1,617 @@
+#include "platform/wayland/wayland_window.h"
+
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <wayland-client.h>
+#include <wayland-egl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "fractional-scale-v1-client-protocol.h"
+#include "platform/posix/clock.h"
+#include "platform/wayland/display.h"
+#include "platform/wayland/scale.h"
+#include "viewporter-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace platform {
+namespace {
+
+// --- EGL and the frame buffer's GL entries
+
+EGLDisplay g_egl = EGL_NO_DISPLAY;
+std::string g_eglWhy;
+
+struct FramebufferCalls {
+  PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+  PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+  PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+  PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
+  PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
+  PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
+  PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
+  PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
+  PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
+  PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
+  bool loaded = false;
+};
+
+template <class T>
+void Load(T& f, const char* name) {
+  f = reinterpret_cast<T>(eglGetProcAddress(name));
+}
+
+const FramebufferCalls& Fb() {
+  static FramebufferCalls calls;
+  if (!calls.loaded) {
+    Load(calls.genFramebuffers, "glGenFramebuffers");
+    Load(calls.deleteFramebuffers, "glDeleteFramebuffers");
+    Load(calls.bindFramebuffer, "glBindFramebuffer");
+    Load(calls.genRenderbuffers, "glGenRenderbuffers");
+    Load(calls.deleteRenderbuffers, "glDeleteRenderbuffers");
+    Load(calls.bindRenderbuffer, "glBindRenderbuffer");
+    Load(calls.renderbufferStorage, "glRenderbufferStorage");
+    Load(calls.framebufferRenderbuffer, "glFramebufferRenderbuffer");
+    Load(calls.checkFramebufferStatus, "glCheckFramebufferStatus");
+    Load(calls.blitFramebuffer, "glBlitFramebuffer");
+    calls.loaded = true;
+  }
+  return calls;
+}
+
+// --- xdg-shell listeners
+
+WaylandWindow::Surface& SurfaceOf(void* data) {
+  return *static_cast<WaylandWindow::Surface*>(data);
+}
+
+void OnToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
+                         wl_array*) {
+  WaylandWindow::Surface& s = SurfaceOf(data);
+  // 0 x 0: the client chooses; kept until a size comes.
+  if (width > 0 && height > 0) {
+    s.width = width;
+    s.height = height;
+  }
+}
+void OnToplevelClose(void* data, xdg_toplevel*) {
+  WaylandWindow::Surface& s = SurfaceOf(data);
+  s.window->CloseRequested(s);
+}
+void OnToplevelBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
+void OnToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
+const xdg_toplevel_listener kToplevel = {OnToplevelConfigure, OnToplevelClose, OnToplevelBounds,
+                                         OnToplevelCapabilities};
+
+void OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
+  xdg_surface_ack_configure(surface, serial);
+  WaylandWindow::Surface& s = SurfaceOf(data);
+  s.window->Configured(s, s.width, s.height);
+}
+const xdg_surface_listener kSurface = {OnSurfaceConfigure};
+
+void OnPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t numerator) {
+  WaylandWindow::Surface& s = SurfaceOf(data);
+  s.window->ScaleChanged(s, PreferredScale(numerator));
+}
+const wp_fractional_scale_v1_listener kFractional = {OnPreferredScale};
+
+}  // namespace
+
+EGLDisplay WaylandEglDisplay(std::string& why) {
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    wl_display* display = Compositor().display();
+    EGLDisplay d = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, display, nullptr);
+    if (d == EGL_NO_DISPLAY) d = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(display));
+    EGLint major = 0, minor = 0;
+    if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) {
+      g_eglWhy = "EGL cannot draw on the Wayland compositor";
+    } else if (!eglBindAPI(EGL_OPENGL_API)) {
+      g_eglWhy = "EGL offers no desktop OpenGL on the Wayland compositor";
+    } else {
+      g_egl = d;
+    }
+  }
+  if (g_egl == EGL_NO_DISPLAY) why = g_eglWhy;
+  return g_egl;
+}
+
+void WaylandEglTerminate() {
+  if (g_egl == EGL_NO_DISPLAY) return;
+  eglMakeCurrent(g_egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglTerminate(g_egl);
+  eglReleaseThread();
+  g_egl = EGL_NO_DISPLAY;
+}
+
+WaylandWindow::WaylandWindow(TForm& form) : FormWindow(form) {
+  if (TStatusBar* bar = form.FindStatusBar()) {
+    statusBar_ = std::make_unique<WaylandStatusBar>();
+    bar->SetPeer(this);
+  }
+}
+
+WaylandWindow::~WaylandWindow() {
+  // The bar's subsurfaces before the surfaces they lie on.
+  statusBar_.reset();
+  for (auto& s : surfaces_) DropSurface(*s);
+  if (CurrentGlContext() != nullptr) DropFramebuffer();
+}
+
+void WaylandWindow::DropSurface(Surface& s) {
+  if (s.eglSurface != EGL_NO_SURFACE) {
+    // Never a destroyed surface current: the context goes on without one.
+    if (eglGetCurrentSurface(EGL_DRAW) == s.eglSurface ||
+        eglGetCurrentSurface(EGL_READ) == s.eglSurface) {
+      eglMakeCurrent(g_egl, EGL_NO_SURFACE, EGL_NO_SURFACE, eglGetCurrentContext());
+    }
+    eglDestroySurface(g_egl, s.eglSurface);
+    s.eglSurface = EGL_NO_SURFACE;
+  }
+  if (s.eglWindow != nullptr) wl_egl_window_destroy(s.eglWindow);
+  if (s.viewport != nullptr) wp_viewport_destroy(s.viewport);
+  if (s.fractional != nullptr) wp_fractional_scale_v1_destroy(s.fractional);
+  if (s.toplevel != nullptr) xdg_toplevel_destroy(s.toplevel);
+  if (s.xdgSurface != nullptr) xdg_surface_destroy(s.xdgSurface);
+  if (s.surface != nullptr) {
+    WaylandDisplay& d = Compositor();
+    if (d.keyboardFocus() == s.surface) d.KeyboardFocus(nullptr);
+    wl_surface_destroy(s.surface);
+  }
+  s.eglWindow = nullptr;
+  s.viewport = nullptr;
+  s.fractional = nullptr;
+  s.toplevel = nullptr;
+  s.xdgSurface = nullptr;
+  s.surface = nullptr;
+  s.configured = false;
+}
+
+bool WaylandWindow::CoversScreen() const {
+  return form().WindowState() == wsMaximized && form().BorderStyle() == bsNone;
+}
+
+bool WaylandWindow::Showing() const {
+  for (const auto& s : surfaces_) {
+    if (s->configured) return true;
+  }
+  return false;
+}
+
+bool WaylandWindow::Owns(wl_surface* surface) const {
+  for (const auto& s : surfaces_) {
+    if (s->surface == surface) return true;
+  }
+  return statusBar_ != nullptr && statusBar_->Owns(surface);
+}
+
+bool WaylandWindow::BoxParent(wl_surface* focus, wl_surface*& parent, WidgetRect& area) const {
+  const Surface* chosen = nullptr;
+  for (const auto& s : surfaces_) {
+    if (!s->configured) continue;
+    if (chosen == nullptr || s->surface == focus) chosen = s.get();
+    if (s->surface == focus) break;
+  }
+  if (chosen == nullptr) return false;
+  parent = chosen->surface;
+  area = WidgetRect{0, 0, chosen->width, chosen->height};
+  return true;
+}
+
+void WaylandWindow::SyncStatusBar() {
+  if (statusBar_ == nullptr) return;
+  std::vector<WaylandStatusBar::Parent> parents;
+  for (const auto& s : surfaces_) {
+    parents.push_back(WaylandStatusBar::Parent{
+        s->surface, WidgetRect{s->logicalLeft, s->logicalTop, s->width, s->height}, s->configured});
+  }
+  // 19 logical pixels tall, whatever the scale: in logical coordinates.
+  int width = logicalWidth_, height = logicalHeight_;
+  if (width <= 0 || height <= 0) {
+    width = static_cast<int>(form().ClientWidth() / scale_);
+    height = static_cast<int>(form().ClientHeight() / scale_);
+  }
+  statusBar_->Sync(Panels(), width, height, parents);
+}
+
+void WaylandWindow::AddSurface(const WaylandOutput* output, int left, int top, int width,
+                               int height) {
+  WaylandDisplay& d = Compositor();
+  auto s = std::make_unique<Surface>();
+  s->window = this;
+  s->output = output;
+  s->left = left;
+  s->top = top;
+  s->width = width;
+  s->height = height;
+  s->scale = output != nullptr ? output->scale : 1;
+  s->surface = wl_compositor_create_surface(d.compositor());
+  if (d.fractionalScale() != nullptr) {
+    // Until the compositor says which scale it prefers, the output's.
+    s->viewport = wp_viewporter_get_viewport(d.viewporter(), s->surface);
+    s->fractional =
+        wp_fractional_scale_manager_v1_get_fractional_scale(d.fractionalScale(), s->surface);
+    wp_fractional_scale_v1_add_listener(s->fractional, &kFractional, s.get());
+  }
+  s->xdgSurface = xdg_wm_base_get_xdg_surface(d.wmBase(), s->surface);
+  xdg_surface_add_listener(s->xdgSurface, &kSurface, s.get());
+  s->toplevel = xdg_surface_get_toplevel(s->xdgSurface);
+  xdg_toplevel_add_listener(s->toplevel, &kToplevel, s.get());
+  xdg_toplevel_set_app_id(s->toplevel, "vellumrig");
+  xdg_toplevel_set_title(s->toplevel, form().Caption().c_str());
+  if (output != nullptr) xdg_toplevel_set_fullscreen(s->toplevel, output->output);
+  // The first commit, without a buffer, asks for the first configure.
+  wl_surface_commit(s->surface);
+  surfaces_.push_back(std::move(s));
+}
+
+void WaylandWindow::Show() {
+  if (shown_) return;
+  shown_ = true;
+  NoteShown(MonotonicMs());
+  WaylandDisplay& d = Compositor();
+  if (CoversScreen()) {
+    // One on every output whose place is known; none when there is no
+    // output yet (OutputsChanged adds them as they come).
+    for (const auto& o : d.outputs()) {
+      if (!o->ready || o->gone || o->width <= 0 || o->height <= 0) continue;
+      AddSurface(o.get(), 0, 0, o->width, o->height);
+    }
+  } else {
+    AddSurface(nullptr, 0, 0, form().ClientWidth(), form().ClientHeight());
+  }
+  // The resize that showing raises reaches the form before any paint.
+  Layout(true);
+  wl_display_flush(d.display());
+}
+
+void WaylandWindow::OutputsChanged() {
+  if (!shown_ || !CoversScreen()) return;
+  WaylandDisplay& d = Compositor();
+  for (auto it = surfaces_.begin(); it != surfaces_.end();) {
+    if ((*it)->output != nullptr && (*it)->output->gone) {
+      DropSurface(**it);
+      it = surfaces_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& o : d.outputs()) {
+    if (!o->ready || o->gone || o->width <= 0 || o->height <= 0) continue;
+    const bool covered = std::any_of(surfaces_.begin(), surfaces_.end(),
+                                     [&o](const auto& s) { return s->output == o.get(); });
+    if (!covered) AddSurface(o.get(), 0, 0, o->width, o->height);
+  }
+  // Without fractional scales, each surface draws at its output's scale.
+  if (d.fractionalScale() == nullptr) {
+    for (auto& s : surfaces_) s->scale = s->output->scale;
+  }
+  Layout(false);
+  SyncStatusBar();
+  Invalidate();
+  wl_display_flush(d.display());
+}
+
+void WaylandWindow::Layout(bool always) {
+  WaylandDisplay& d = Compositor();
+  int x = 0, y = 0, width = form().ClientWidth(), height = form().ClientHeight();
+  if (CoversScreen()) {
+    // With no output, the last size stays (unless showing asks for one).
+    if (!d.Bounds(x, y, width, height) || surfaces_.empty()) {
+      if (always) DeliverResize(width, height);
+      return;
+    }
+  } else if (!surfaces_.empty()) {
+    // A window that does not cover the screen takes the size it is given.
+    width = surfaces_.front()->width;
+    height = surfaces_.front()->height;
+  }
+  double scale = 0;
+  for (const auto& s : surfaces_) scale = std::max(scale, s->scale);
+  if (scale <= 0) scale = 1;
+  scale_ = scale;
+  for (auto& s : surfaces_) {
+    const WaylandOutput* o = s->output;
+    // An output's part is its logical rectangle, whatever size its surface
+    // was last given: the parts tile the client area.
+    const ClientRect part = o != nullptr
+                                ? ClientPart(o->x - x, o->y - y, o->width, o->height, scale)
+                                : ClientPart(0, 0, width, height, scale);
+    s->left = part.left;
+    s->top = part.top;
+    s->logicalLeft = o != nullptr ? o->x - x : 0;
+    s->logicalTop = o != nullptr ? o->y - y : 0;
+    s->partWidth = part.width;
+    s->partHeight = part.height;
+    const int bufferWidth = ScaleLength(std::max(s->width, 1), s->scale);
+    const int bufferHeight = ScaleLength(std::max(s->height, 1), s->scale);
+    if (s->viewport != nullptr) {
+      wp_viewport_set_destination(s->viewport, std::max(s->width, 1), std::max(s->height, 1));
+    } else {
+      wl_surface_set_buffer_scale(s->surface, static_cast<int>(s->scale));
+    }
+    if (bufferWidth != s->bufferWidth || bufferHeight != s->bufferHeight) {
+      s->bufferWidth = bufferWidth;
+      s->bufferHeight = bufferHeight;
+      if (s->eglWindow != nullptr)
+        wl_egl_window_resize(s->eglWindow, bufferWidth, bufferHeight, 0, 0);
+    }
+  }
+  logicalWidth_ = width;
+  logicalHeight_ = height;
+  const int clientWidth = ScaleLength(width, scale);
+  const int clientHeight = ScaleLength(height, scale);
+  if (always || clientWidth != form().ClientWidth() || clientHeight != form().ClientHeight()) {
+    DeliverResize(clientWidth, clientHeight);
+  }
+  SyncStatusBar();
+}
+
+void WaylandWindow::Configured(Surface& s, int, int) {
+  s.configured = true;
+  Layout(false);
+  Invalidate();
+}
+
+void WaylandWindow::ScaleChanged(Surface& s, double scale) {
+  if (scale <= 0 || scale == s.scale) return;
+  s.scale = scale;
+  Layout(false);
+  Invalidate();
+}
+
+bool WaylandWindow::ToClient(wl_surface* surface, double x, double y, int& clientX, int& clientY,
+                             Area& area) const {
+  int barX = 0, barY = 0;
+  if (statusBar_ != nullptr && statusBar_->ClientPoint(surface, x, y, barX, barY)) {
+    // The bar lays itself out in logical pixels.
+    clientX = static_cast<int>(barX * scale_);
+    clientY = static_cast<int>(barY * scale_);
+    area = Area::kStatusBar;
+    return true;
+  }
+  for (const auto& s : surfaces_) {
+    if (s->surface != surface) continue;
+    SurfaceToClient(ClientRect{s->left, s->top, s->partWidth, s->partHeight}, scale_, x, y, clientX,
+                    clientY);
+    area = Area::kClient;
+    return true;
+  }
+  return false;
+}
+
+double WaylandWindow::ScaleOf(const wl_surface* surface) const {
+  for (const auto& s : surfaces_) {
+    if (s->surface == surface) return s->scale;
+  }
+  return 1;
+}
+
+void WaylandWindow::CloseRequested(Surface& s) {
+  WaylandEvent event{WaylandEvent::Kind::kClose};
+  event.surface = s.surface;
+  Compositor().events().push_back(event);
+}
+
+void WaylandWindow::CaptionChanged() {
+  for (auto& s : surfaces_) xdg_toplevel_set_title(s->toplevel, form().Caption().c_str());
+}
+
+void WaylandWindow::Paint() {
+  needsPaint_ = false;
+  DeliverPaint();
+}
+
+void WaylandWindow::ClientSizeChanged(int, int) {
+  if (CurrentGlContext() != nullptr) EnsureFramebuffer();
+  SyncStatusBar();
+}
+
+// --- OpenGL
+
+bool WaylandWindow::GlGetDc(void*& dc) {
+  dc = nullptr;
+  return true;
+}
+
+bool WaylandWindow::GlReleaseDc(void*) { return true; }
+
+int WaylandWindow::GlChooseFormat(void*, const PIXELFORMATDESCRIPTOR& request, std::string& why) {
+  const EGLDisplay d = WaylandEglDisplay(why);
+  if (d == EGL_NO_DISPLAY) return 0;
+  if (request.pixelType == PFD_TYPE_COLORINDEX) {
+    why = "EGL has no colour-index formats";
+    return 0;
+  }
+  // GL draws into a frame buffer of its own (see the header): the surface's
+  // format needs only colour.
+  const EGLint attribs[] = {EGL_SURFACE_TYPE,
+                            EGL_WINDOW_BIT,
+                            EGL_RENDERABLE_TYPE,
+                            EGL_OPENGL_BIT,
+                            EGL_RED_SIZE,
+                            8,
+                            EGL_GREEN_SIZE,
+                            8,
+                            EGL_BLUE_SIZE,
+                            8,
+                            EGL_NONE};
+  EGLConfig match = nullptr;
+  EGLint count = 0;
+  if (!eglChooseConfig(d, attribs, &match, 1, &count) || count < 1) {
+    why = "EGL offers no OpenGL window format on the Wayland compositor";
+    return 0;
+  }
+  EGLint all = 0;
+  eglGetConfigs(d, nullptr, 0, &all);
+  std::vector<EGLConfig> configs(static_cast<std::size_t>(all));
+  eglGetConfigs(d, configs.data(), all, &all);
+  for (EGLint i = 0; i < all; ++i) {
+    if (configs[static_cast<std::size_t>(i)] == match) return i + 1;
+  }
+  why = "EGL lists no format it chose";
+  return 0;
+}
+
+bool WaylandWindow::GlSetFormat(void*, int format, const PIXELFORMATDESCRIPTOR*, std::string& why) {
+  const EGLDisplay d = WaylandEglDisplay(why);
+  if (d == EGL_NO_DISPLAY) return false;
+  EGLint all = 0;
+  eglGetConfigs(d, nullptr, 0, &all);
+  if (format < 1 || format > all) {
+    why = "no such pixel format";
+    return false;
+  }
+  std::vector<EGLConfig> configs(static_cast<std::size_t>(all));
+  eglGetConfigs(d, configs.data(), all, &all);
+  if (config_ != nullptr) return config_ == configs[static_cast<std::size_t>(format - 1)];
+  config_ = configs[static_cast<std::size_t>(format - 1)];
+  return true;
+}
+
+void* WaylandWindow::GlCreateContext(void*, std::string& why) {
+  const EGLDisplay d = WaylandEglDisplay(why);
+  if (d == EGL_NO_DISPLAY) return nullptr;
+  if (config_ == nullptr) {
+    why = "the window has no pixel format";
+    return nullptr;
+  }
+  // The fixed-function calls and the fast renderer's extensions need the
+  // compatibility profile, which is what EGL gives desktop OpenGL unless
+  // told otherwise; asked for anyway.
+  const EGLint attribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                            EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+  EGLContext context = eglCreateContext(d, config_, EGL_NO_CONTEXT, attribs);
+  if (context == EGL_NO_CONTEXT) context = eglCreateContext(d, config_, EGL_NO_CONTEXT, nullptr);
+  if (context == EGL_NO_CONTEXT) {
+    why = "EGL cannot make an OpenGL context";
+    return nullptr;
+  }
+  return context;
+}
+
+bool WaylandWindow::GlMakeCurrent(void*, void* context, std::string& why) {
+  const EGLDisplay d = WaylandEglDisplay(why);
+  if (d == EGL_NO_DISPLAY) return false;
+  if (!eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(context))) {
+    why = "the OpenGL context cannot draw without a surface (EGL_KHR_surfaceless_context)";
+    return false;
+  }
+  if (context != context_) {
+    // Frame buffers are the context's own.
+    framebuffer_ = color_ = depth_ = 0;
+    framebufferWidth_ = framebufferHeight_ = 0;
+    context_ = context;
+  }
+  if (!EnsureFramebuffer()) {
+    why = "the OpenGL context has no frame buffer objects";
+    return false;
+  }
+  return true;
+}
+
+bool WaylandWindow::EnsureFramebuffer() {
+  const FramebufferCalls& gl = Fb();
+  if (gl.genFramebuffers == nullptr || gl.blitFramebuffer == nullptr) return false;
+  const int width = std::max(form().ClientWidth(), 1);
+  const int height = std::max(form().ClientHeight(), 1);
+  if (framebuffer_ == 0) {
+    gl.genFramebuffers(1, &framebuffer_);
+    gl.genRenderbuffers(1, &color_);
+    gl.genRenderbuffers(1, &depth_);
+  }
+  if (width != framebufferWidth_ || height != framebufferHeight_) {
+    gl.bindRenderbuffer(GL_RENDERBUFFER, color_);
+    gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    gl.bindRenderbuffer(GL_RENDERBUFFER, depth_);
+    gl.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
+    framebufferWidth_ = width;
+    framebufferHeight_ = height;
+  }
+  gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+  gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
+  return gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void WaylandWindow::DropFramebuffer() {
+  const FramebufferCalls& gl = Fb();
+  if (framebuffer_ == 0 || gl.deleteFramebuffers == nullptr) return;
+  gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl.deleteFramebuffers(1, &framebuffer_);
+  gl.deleteRenderbuffers(1, &color_);
+  gl.deleteRenderbuffers(1, &depth_);
+  framebuffer_ = color_ = depth_ = 0;
+}
+
+bool WaylandWindow::GlSwap(void*) {
+  std::string why;
+  const EGLDisplay d = WaylandEglDisplay(why);
+  const EGLContext context = eglGetCurrentContext();
+  if (d == EGL_NO_DISPLAY || context == EGL_NO_CONTEXT || framebuffer_ == 0) return false;
+  const FramebufferCalls& gl = Fb();
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  bool ok = true;
+  for (auto& s : surfaces_) {
+    if (!s->configured || config_ == nullptr) continue;
+    if (s->eglWindow == nullptr) {
+      s->eglWindow = wl_egl_window_create(s->surface, s->bufferWidth, s->bufferHeight);
+      s->eglSurface = eglCreateWindowSurface(
+          d, config_, reinterpret_cast<EGLNativeWindowType>(s->eglWindow), nullptr);
+      if (s->eglSurface == EGL_NO_SURFACE) {
+        ok = false;
+        continue;
+      }
+      if (!eglMakeCurrent(d, s->eglSurface, s->eglSurface, context)) {
+        ok = false;
+        continue;
+      }
+      // No swap waits for the compositor (see the header).
+      eglSwapInterval(d, 0);
+    } else if (s->eglSurface == EGL_NO_SURFACE ||
+               !eglMakeCurrent(d, s->eglSurface, s->eglSurface, context)) {
+      ok = false;
+      continue;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // GL's rows go bottom up. A part at the buffer's size is copied pixel
+    // for pixel; one drawn at a larger scale than the surface's is filtered.
+    const int bottom = framebufferHeight_ - (s->top + s->partHeight);
+    const bool exact = s->partWidth == s->bufferWidth && s->partHeight == s->bufferHeight;
+    gl.blitFramebuffer(s->left, bottom, s->left + s->partWidth, bottom + s->partHeight, 0, 0,
+                       s->bufferWidth, s->bufferHeight, GL_COLOR_BUFFER_BIT,
+                       exact ? GL_NEAREST : GL_LINEAR);
+    if (!eglSwapBuffers(d, s->eglSurface)) ok = false;
+  }
+  eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
+  gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+  return ok;
+}
+
+bool WaylandWindow::CaptureClient(int& width, int& height, std::vector<std::uint8_t>& rgb) {
+  if (!Showing() || CurrentGlContext() == nullptr || framebuffer_ == 0) return false;
+  width = framebufferWidth_;
+  height = framebufferHeight_;
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * height * 3);
+  Fb().bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+  rgb.resize(rows.size());
+  const std::size_t stride = static_cast<std::size_t>(width) * 3;
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(rgb.data() + static_cast<std::size_t>(y) * stride,
+                rows.data() + static_cast<std::size_t>(height - 1 - y) * stride, stride);
+  }
+  return true;
+}
+
+}  // namespace platform

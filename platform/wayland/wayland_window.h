@@ -1,0 +1,162 @@
+// A form's window on Wayland. A form that covers the screen (borderless and
+// maximised) gets one full-screen xdg_toplevel on every output, and its
+// client area is the outputs' bounding box, as on X11; any other form one
+// toplevel of its client size.
+//
+// GL draws into a frame buffer object of the client area's size, whatever
+// the surfaces are; a buffer swap copies each output's part of it into that
+// output's surface (an EGL window surface on a wl_egl_window) and swaps
+// there, with a swap interval of 0: no swap ever waits for a frame callback,
+// which a surface that is hidden or occluded does not get.
+//
+// Outputs come and go while the program runs: a covering window gets a
+// surface on each output once its place is known and drops it when the
+// output goes; with no output at all it keeps running with no surface.
+//
+// Scale: each surface's buffer has its output's real pixels, at the scale
+// fractional-scale-v1 prefers for it (through a viewport, where the
+// compositor offers both) or else at its output's integer scale (the
+// surface's buffer scale). The client area is the bounding box at the
+// largest of the surfaces' scales, S; each surface shows its logical
+// rectangle x S of it, scaled down by the copy when its own scale is
+// smaller.
+#pragma once
+
+#include <EGL/egl.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/wayland/status_bar.h"
+#include "platform/window.h"
+
+struct wl_egl_window;
+struct wl_surface;
+struct wp_fractional_scale_v1;
+struct wp_viewport;
+struct xdg_surface;
+struct xdg_toplevel;
+
+namespace platform {
+
+struct WaylandOutput;
+struct WaylandEvent;
+
+class WaylandWindow : public FormWindow {
+ public:
+  explicit WaylandWindow(TForm& form);
+  ~WaylandWindow() override;
+
+  static WaylandWindow* Of(FormWindow* window) { return static_cast<WaylandWindow*>(window); }
+
+  // WindowPeer
+  void CaptionChanged() override;
+  void BoundsChanged() override {}
+  void Show() override;
+  bool Shown() const override { return shown_; }
+  bool Showing() const override;
+  void StatusBarChanged() override { SyncStatusBar(); }
+
+  // FormWindow's native side.
+  void Invalidate() override { needsPaint_ = true; }
+  bool CaptureClient(int& width, int& height, std::vector<std::uint8_t>& rgb) override;
+  bool GlGetDc(void*& dc) override;
+  bool GlReleaseDc(void* dc) override;
+  int GlChooseFormat(void* dc, const PIXELFORMATDESCRIPTOR& request, std::string& why) override;
+  bool GlSetFormat(void* dc, int format, const PIXELFORMATDESCRIPTOR* request,
+                   std::string& why) override;
+  void* GlCreateContext(void* dc, std::string& why) override;
+  bool GlMakeCurrent(void* dc, void* context, std::string& why) override;
+  bool GlSwap(void* dc) override;
+
+  // --- For the event loop.
+  bool NeedsPaint() const { return needsPaint_ && Showing(); }
+  void Paint();
+  // One of the window's surfaces, or of its status bar's.
+  bool Owns(wl_surface* surface) const;
+  // The outputs came, went or changed (WaylandDisplay::TakeOutputsChanged):
+  // surfaces follow them, and the client area their bounding box.
+  void OutputsChanged();
+  // A point of one of the window's surfaces or its status bar's
+  // (surface-local, as the compositor reports the pointer) in the form's
+  // client coordinates, and whether it is over the status bar; false when
+  // the surface is not the window's. The one place that maps.
+  bool ToClient(wl_surface* surface, double sx, double sy, int& x, int& y, Area& area) const;
+  // A pointer event (motion, button, wheel) over one of the window's
+  // surfaces, delivered as X11 delivers its own (pointer.cpp).
+  void HandlePointer(const WaylandEvent& e);
+  // The surface a box goes on: the one `focus` is (the keyboard's), else the
+  // first configured one; its logical size in `area`. False when none is.
+  bool BoxParent(wl_surface* focus, wl_surface*& parent, WidgetRect& area) const;
+  // The client area's pixels per logical pixel (S above).
+  double Scale() const { return scale_; }
+  // The buffer pixels per logical pixel a surface of the window draws at;
+  // 1 when the surface is not the window's.
+  double ScaleOf(const wl_surface* surface) const;
+
+  // One surface of the window, on one output (or on none for a window that
+  // does not cover the screen).
+  struct Surface {
+    WaylandWindow* window = nullptr;
+    const WaylandOutput* output = nullptr;
+    wl_surface* surface = nullptr;
+    xdg_surface* xdgSurface = nullptr;
+    xdg_toplevel* toplevel = nullptr;
+    wl_egl_window* eglWindow = nullptr;
+    EGLSurface eglSurface = EGL_NO_SURFACE;
+    wp_viewport* viewport = nullptr;  // with a fractional scale
+    wp_fractional_scale_v1* fractional = nullptr;
+    bool configured = false;
+    int width = 0, height = 0;  // as last configured, logical pixels
+    // Its part of the client area, in client pixels.
+    int left = 0, top = 0, partWidth = 0, partHeight = 0;
+    int logicalLeft = 0, logicalTop = 0;  // its place in the client area, logical
+    double scale = 1;                     // buffer pixels per logical pixel
+    int bufferWidth = 0, bufferHeight = 0;
+  };
+  // xdg_surface.configure and xdg_toplevel's configure and close.
+  void Configured(Surface& s, int width, int height);
+  void CloseRequested(Surface& s);
+  // fractional-scale-v1's preferred scale for a surface.
+  void ScaleChanged(Surface& s, double scale);
+
+ protected:
+  void ClientSizeChanged(int width, int height) override;
+
+ private:
+  bool CoversScreen() const;
+  void AddSurface(const WaylandOutput* output, int left, int top, int width, int height);
+  // Destroys what the surface holds, EGL's side first.
+  void DropSurface(Surface& s);
+  // Places every surface's part in the client area, sizes their buffers and
+  // delivers the client size when it changed (or always, when `always`).
+  void Layout(bool always);
+  // The frame buffer GL draws into, at the client area's size; false when it
+  // cannot be made.
+  bool EnsureFramebuffer();
+  void DropFramebuffer();
+  void SyncStatusBar();
+
+  std::vector<std::unique_ptr<Surface>> surfaces_;
+  bool shown_ = false;
+  bool needsPaint_ = false;
+  EGLConfig config_ = nullptr;  // the pixel format, once set
+  unsigned framebuffer_ = 0, color_ = 0, depth_ = 0;
+  int framebufferWidth_ = 0, framebufferHeight_ = 0;
+  void* context_ = nullptr;                      // the context last made current here
+  std::unique_ptr<WaylandStatusBar> statusBar_;  // when the form has one
+  double scale_ = 1;
+  // The client area in logical pixels (the status bar's coordinates).
+  int logicalWidth_ = 0, logicalHeight_ = 0;
+};
+
+// The EGL display over the compositor's connection (egl.cpp), initialised on
+// first use; EGL_NO_DISPLAY when EGL cannot draw there (`why` says why).
+EGLDisplay WaylandEglDisplay(std::string& why);
+// Ends EGL's use of the connection, if it began; before the connection
+// closes.
+void WaylandEglTerminate();
+
+}  // namespace platform

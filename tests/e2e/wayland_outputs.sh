@@ -1,0 +1,370 @@
+#!/bin/bash
+# The program as a native Wayland client, XWayland off, with outputs that
+# change under it and outputs with scales:
+#   wayland_outputs.sh sway hotplug  outputs added, moved, resized and
+#                                    removed while it runs, the last one too
+#   wayland_outputs.sh sway scale    an output at scale 2 beside one at 1
+#                                    (sway offers integer scales only)
+#   wayland_outputs.sh kwin scale    a fractional scale of 1.5
+# On sway (pixman), keys come from a virtual keyboard (wl_keys) plugged in
+# before the program starts, and pictures are grim's, of each output, at its
+# pixel size. Kwin (its virtual backend) takes no keys from a client and
+# gives it no pictures: there the program ends on SIGTERM and only its log
+# is read.
+#
+# sway hotplug: a second output added → a full-screen window on it showing
+# its own part of the picture; the first output resized → its window
+# follows, edge to edge; the second moved below → the first output's picture
+# changes with the bounding box; removed → the first output shows again what
+# it showed alone; every output removed → the program goes on, and covers
+# the output that comes, turning; Esc → status 0, nothing on stderr.
+# sway scale: buffers at each output's pixel size (the client library's
+# log, WAYLAND_DEBUG=client): 1024x768 with buffer scale 2 for the 512x384
+# logical output, 800x600 for the other, never one at the logical size; the
+# scale-2 output's picture has single-pixel detail; Esc → status 0.
+# kwin scale: the 1280x720 (logical) output at 1.5: the compositor's
+# preferred scale 180/120 heard, buffers of 1920x1080 (the last one made
+# too), a viewport of 1280x720, no buffer scale; SIGTERM → status 0.
+#
+# Each change is followed by waiting for what it does (sway's tree, the
+# pictures), never by sleeping.
+set -euo pipefail
+compositor=${1:?usage: wayland_outputs.sh sway hotplug|scale, or kwin scale}
+check=${2:?usage: wayland_outputs.sh sway hotplug|scale, or kwin scale}
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/wayland_scale_lib.sh"
+
+case $compositor/$check in
+  sway/hotplug | sway/scale)
+    for tool in sway swaymsg grim jq convert compare identify; do
+      command -v "$tool" >/dev/null || fail "$tool is not installed"
+    done
+    [ -n "${WL_KEYS:-}" ] || fail "WL_KEYS is not set"
+    ;;
+  kwin/scale)
+    for tool in kwin_wayland dbus-run-session; do
+      command -v "$tool" >/dev/null || fail "$tool is not installed"
+    done
+    ;;
+  *) fail "unknown compositor and check $compositor $check" ;;
+esac
+
+COMPOSITOR_PIDS=()  # the subreapers', the outer sway's first
+stop_compositor() {
+  local i pid
+  for ((i = ${#COMPOSITOR_PIDS[@]} - 1; i >= 0; i--)); do
+    pid=${COMPOSITOR_PIDS[i]}
+    kill -TERM "$pid" 2>/dev/null || true
+    if ! wait_until 20 bash -c "! kill -0 $pid 2>/dev/null"; then
+      end_below "$pid" || true
+    fi
+    wait "$pid" 2>/dev/null || true
+    forget_pid "$pid"
+  done
+  COMPOSITOR_PIDS=()
+}
+KEYS_PID=""
+stop_keys() {
+  [ -n "$KEYS_PID" ] || return 0
+  exec 7>&- 8<&-
+  kill -TERM "$KEYS_PID" 2>/dev/null || true
+  wait "$KEYS_PID" 2>/dev/null || true
+  forget_pid "$KEYS_PID"
+  KEYS_PID=""
+}
+trap 'stop_keys; stop_compositor; e2e_cleanup' EXIT
+
+chmod 755 "$E2E_WORK"
+mkdir -p "$E2E_WORK/bin" "$E2E_WORK/home" "$E2E_WORK/run" "$E2E_WORK/shots"
+cp "$PROGRAM" "$E2E_WORK/bin/vellumrig"
+chmod 700 "$E2E_WORK/run"
+runtime=$E2E_WORK/run
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  chown -R nobody:nogroup "$E2E_WORK/home" "$runtime"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+user_env=(env -i PATH=/usr/bin:/bin "HOME=$E2E_WORK/home" "XDG_RUNTIME_DIR=$runtime")
+
+compositor_failed() {
+  local log
+  for log in "$E2E_WORK"/sway-*.log "$E2E_WORK"/kwin.log; do
+    [ ! -f "$log" ] || tail -n 20 "$log" >&2
+  done
+  fail "$*"
+}
+# start_sway NAME "CONFIG" [VARIABLE=VALUE...]: a sway as the user, with
+# the runtime directory $E2E_WORK/NAME; sets SWAY_DISPLAY and SWAY_SOCK.
+start_sway() {
+  local name=$1 config=$2 dir=$E2E_WORK/$1
+  shift 2
+  mkdir -p "$dir"
+  chmod 700 "$dir"
+  [ -z "${as_user[*]}" ] || chown nobody:nogroup "$dir"
+  printf '%s\n' "xwayland disable" "$config" \
+    "exec sh -c 'echo \"\$WAYLAND_DISPLAY\" >$dir/display.tmp && mv $dir/display.tmp $dir/display'" \
+    >"$E2E_WORK/home/sway-$name.config"
+  chmod 644 "$E2E_WORK/home/sway-$name.config"
+  "$SUBREAPER" --log "$E2E_WORK/ended-$name" "${as_user[@]}" "${user_env[@]}" \
+    "XDG_RUNTIME_DIR=$dir" WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 "$@" \
+    sway -c "$E2E_WORK/home/sway-$name.config" >"$E2E_WORK/sway-$name.log" 2>&1 &
+  COMPOSITOR_PIDS+=("$!")
+  E2E_PIDS+=("$!")
+  wait_until test -s "$dir/display" || compositor_failed "sway ($name) did not start"
+  SWAY_DISPLAY=$dir/$(cat "$dir/display")
+  SWAY_SOCK=$(ls "$dir"/sway-ipc.*.sock)
+}
+if [ "$compositor" = kwin ]; then
+  # A copy of kwin: the installed binary carries a file capability
+  # (cap_sys_resource, to raise its file limit) that a sandbox's bounding
+  # set may not allow, and exec then fails; a copy has none and needs none
+  # here. It must still be called kwin_wayland, or kwin's own Qt platform
+  # plugin refuses to load.
+  cp "$(command -v kwin_wayland)" "$E2E_WORK/bin/kwin_wayland"
+  "$SUBREAPER" --log "$E2E_WORK/ended-kwin" "${as_user[@]}" "${user_env[@]}" \
+    dbus-run-session -- "$E2E_WORK/bin/kwin_wayland" --virtual --width 1280 --height 720 \
+    --scale 1.5 --socket wayland-kwin --no-lockscreen >"$E2E_WORK/kwin.log" 2>&1 &
+  COMPOSITOR_PIDS+=("$!")
+  E2E_PIDS+=("$!")
+  wait_until test -S "$runtime/wayland-kwin" || compositor_failed "kwin did not start"
+  export WAYLAND_DISPLAY=$runtime/wayland-kwin
+elif [ "$check" = hotplug ]; then
+  # The monitors are windows of an outer sway (headless), which tiles them
+  # side by side: the program's sway (on the Wayland backend) gains one with
+  # create_output and loses it when the outer sway closes its window. (Sway
+  # 1.7 cannot disable a headless output, nor unplug one.)
+  start_sway outer "default_border none
+output HEADLESS-1 resolution 1600x600 position 0 0" WLR_BACKENDS=headless
+  OUTER_SOCK=$SWAY_SOCK
+  start_sway run "" WLR_BACKENDS=wayland "WAYLAND_DISPLAY=$SWAY_DISPLAY"
+else
+  start_sway run "output HEADLESS-1 resolution 1024x768 position 0 0 scale 2" WLR_BACKENDS=headless
+fi
+[ "$compositor" != sway ] || export WAYLAND_DISPLAY=$SWAY_DISPLAY SWAYSOCK=$SWAY_SOCK
+
+# "NAME X Y WIDTH HEIGHT SCALE" a line for each active output, logical.
+output_rects() {
+  swaymsg -t get_outputs |
+    jq -r '.[] | select(.active) | "\(.name) \(.rect.x) \(.rect.y) \(.rect.width) \(.rect.height) \(.scale)"'
+}
+laid_out_as() { [ "$(output_rects | sort)" = "$(printf '%s\n' "$@" | grep . | sort)" ]; }
+# lay_out "OUTPUT COMMAND" "EXPECTED RECT"...: one change, then the outputs
+# as sway lays them out after it.
+lay_out() {
+  local command=$1
+  shift
+  swaymsg -q "$command" || compositor_failed "swaymsg $command"
+  wait_until laid_out_as "$@" || compositor_failed "after \"$command\": $(output_rects | tr '\n' ';')"
+}
+
+if [ "$compositor" = sway ]; then
+  mkfifo "$E2E_WORK/keys.in" "$E2E_WORK/keys.out"
+  "$WL_KEYS" <"$E2E_WORK/keys.in" >"$E2E_WORK/keys.out" 2>"$E2E_WORK/keys.err" &
+  KEYS_PID=$!
+  E2E_PIDS+=("$KEYS_PID")
+  exec 7>"$E2E_WORK/keys.in" 8<"$E2E_WORK/keys.out"
+  reply=""
+  read -r -t "$E2E_PATIENCE" -u 8 reply || true
+  [ "$reply" = ready ] || fail "no virtual keyboard: $(cat "$E2E_WORK/keys.err")"
+fi
+type_keys() {
+  local answer=""
+  echo "$*" >&7
+  read -r -t "$E2E_PATIENCE" -u 8 answer || true
+  [ "$answer" = ok ] || fail "typing $*: $(cat "$E2E_WORK/keys.err")"
+}
+
+# The program's windows: "OUTPUT<tab>FULLSCREEN" a line.
+views() {
+  swaymsg -t get_tree | jq -r '
+    .nodes[] | select(.type == "output") | .name as $output
+    | .. | objects | select(.app_id? == "vellumrig")
+    | "\($output)\t\(.fullscreen_mode)"'
+}
+# covers NAME...: one full-screen window of the program on each named
+# output, and none elsewhere.
+covers() {
+  local list
+  list=$(views)
+  [ "$(cut -f1 <<<"$list" | grep . | sort)" = "$(printf '%s\n' "$@" | sort)" ] &&
+    [ "$(cut -f2 <<<"$list" | sort -u)" = 1 ]
+}
+no_views() { [ -z "$(views)" ]; }
+
+# start_program [VARIABLE=VALUE...]: the program as the user.
+start_program() {
+  { "${as_user[@]}" "${user_env[@]}" "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" "$@" \
+    "$E2E_WORK/bin/vellumrig" 2>"$E2E_WORK/app.err" & } 7>&- 8<&-
+  APP_PID=$!
+  E2E_PIDS+=("$APP_PID")
+}
+alive() { kill -0 "$APP_PID" 2>/dev/null || fail "the program ended: $(tail -n 5 "$E2E_WORK/app.err")"; }
+
+shot() { grim -o "$2" "$E2E_WORK/shots/$1.png"; }
+size_of() { identify -format '%wx%h' "$1"; }
+strip_max() { convert "$1" -crop "$2" +repage -format '%[fx:maxima]' info:; }
+lattice_edge_to_edge() {
+  local file=$1 w=$2 h=$3 strip
+  [ "$(size_of "$file")" = "${w}x${h}" ] || return 1
+  for strip in "${w}x4+0+0" "${w}x4+0+$((h - 4))" "4x${h}+0+0" "4x${h}+$((w - 4))+0"; do
+    awk -v m="$(strip_max "$file" "$strip")" 'BEGIN { exit !(m > 0.1) }' || return 1
+  done
+}
+# edge_to_edge OUTPUT WIDTH HEIGHT (pixels)
+edge_to_edge() { shot "$1" "$1" && lattice_edge_to_edge "$E2E_WORK/shots/$1.png" "$2" "$3"; }
+same_pictures() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = 0 ]; }
+turning_on() {
+  shot "$1-a" "$1" && shot "$1-b" "$1" || return 1
+  ! same_pictures "$E2E_WORK/shots/$1-a.png" "$E2E_WORK/shots/$1-b.png"
+}
+standing_on() {
+  shot "$1-a" "$1" && shot "$1-b" "$1" || return 1
+  same_pictures "$E2E_WORK/shots/$1-a.png" "$E2E_WORK/shots/$1-b.png"
+}
+# shows OUTPUT PNG: the output's picture, standing still, is that one;
+# differs OUTPUT PNG: it is another.
+shows() { standing_on "$1" && same_pictures "$E2E_WORK/shots/$1-b.png" "$2"; }
+differs() { standing_on "$1" && ! same_pictures "$E2E_WORK/shots/$1-b.png" "$2"; }
+
+ends_on_esc() {
+  type_keys Escape
+  wait_app
+  [ "$APP_STATUS" = 0 ] || fail "Esc: exit status $APP_STATUS (stderr: $(tail -n 5 "$E2E_WORK/app.err"))"
+}
+
+# outputs_are NAME...: the active outputs are those.
+outputs_are() { [ "$(output_rects | cut -d' ' -f1 | sort | xargs)" = "$(printf '%s\n' "$@" | sort | xargs)" ]; }
+# rect NAME: "X Y WIDTH HEIGHT" of an output.
+rect() { output_rects | awk -v n="$1" '$1 == n { print $2, $3, $4, $5 }'; }
+narrower_than() { [ "$(rect "$1" | cut -d' ' -f3)" -lt "$2" ]; }
+# unplug NAME: the outer sway closes the window that is the output.
+unplug() {
+  swaymsg -s "$OUTER_SOCK" -q "[title=\"^wlroots - $1\$\"] kill" || compositor_failed "cannot unplug $1"
+}
+
+hotplug() {
+  local x y w h w1 h1 x2 y2 w2 h2
+  wait_until outputs_are WL-1 || compositor_failed "no output WL-1: $(output_rects)"
+  read -r x y w1 h1 <<<"$(rect WL-1)"
+  start_program
+  wait_until covers WL-1 || fail "no full-screen window on WL-1: $(views | tr '\t\n' ' ;')"
+  wait_until edge_to_edge WL-1 "$w1" "$h1" || fail "WL-1 does not show the lattice edge to edge"
+  wait_until turning_on WL-1 || fail "the lattice does not turn"
+  note "one output, WL-1 ${w1}x${h1}: the lattice edge to edge, turning"
+  type_keys t
+  wait_until standing_on WL-1 || fail "T: the lattice still turns"
+  cp "$E2E_WORK/shots/WL-1-b.png" "$E2E_WORK/shots/one.png"
+
+  # Added: the outer sway tiles the two side by side, so WL-1 also shrinks.
+  swaymsg -q create_output || compositor_failed "no second output"
+  wait_until outputs_are WL-1 WL-2 || compositor_failed "no WL-2: $(output_rects)"
+  wait_until narrower_than WL-1 "$w1" || compositor_failed "WL-1 did not shrink: $(output_rects)"
+  read -r x y w h <<<"$(rect WL-1)"
+  read -r x2 y2 w2 h2 <<<"$(rect WL-2)"
+  wait_until covers WL-1 WL-2 || fail "no full-screen window on the added output: $(views | tr '\t\n' ' ;')"
+  wait_until edge_to_edge WL-2 "$w2" "$h2" || fail "the added output does not show the lattice edge to edge"
+  wait_until edge_to_edge WL-1 "$w" "$h" || fail "WL-1, resized to ${w}x${h}, does not show the lattice edge to edge"
+  wait_until standing_on WL-1 || fail "the lattice turns while T has stopped it"
+  cp "$E2E_WORK/shots/WL-1-b.png" "$E2E_WORK/shots/two.png"
+  convert "$E2E_WORK/shots/two.png" -crop "${w2}x${h2}+0+0" +repage "$E2E_WORK/shots/corner.png"
+  wait_until standing_on WL-2 || fail "the lattice turns on WL-2 while T has stopped it"
+  ! same_pictures "$E2E_WORK/shots/corner.png" "$E2E_WORK/shots/WL-2-b.png" ||
+    fail "the added output shows the picture's top left corner, not its own part"
+  note "added WL-2 (${w2}x${h2} at $x2,$y2), WL-1 resized to ${w}x${h}: a full-screen window on each, the lattice edge to edge, WL-2 its own part of the picture"
+
+  # Moved below WL-1: the bounding box changes, and with it WL-1's picture.
+  lay_out "output WL-1 position 0 0; output WL-2 position 0 $h" "WL-1 0 0 $w $h 1" "WL-2 0 $h $w2 $h2 1"
+  wait_until edge_to_edge WL-2 "$w2" "$h2" || fail "the moved output does not show the lattice edge to edge"
+  wait_until differs WL-1 "$E2E_WORK/shots/two.png" || fail "WL-1's picture did not follow the new bounding box"
+  covers WL-1 WL-2 || fail "after the move: $(views | tr '\t\n' ' ;')"
+  note "WL-2 moved to 0,$h: its window follows, edge to edge; WL-1's picture changed with the bounding box"
+
+  # Removed: WL-1 has its first size again, and the one-output picture.
+  unplug WL-2
+  wait_until outputs_are WL-1 || compositor_failed "WL-2 is still there: $(output_rects)"
+  wait_until covers WL-1 || fail "after WL-2 went: $(views | tr '\t\n' ' ;')"
+  wait_until shows WL-1 "$E2E_WORK/shots/one.png" || fail "WL-1 does not show the one-output picture again"
+  alive
+  note "WL-2 unplugged: its window went, WL-1 (${w1}x${h1} again) shows the one-output picture again"
+  type_keys t
+  wait_until turning_on WL-1 || fail "T: the lattice does not turn again"
+
+  # Every output gone, then one back.
+  unplug WL-1
+  wait_until outputs_are || compositor_failed "WL-1 is still there: $(output_rects)"
+  wait_until no_views || fail "windows with no output: $(views | tr '\t\n' ' ;')"
+  alive
+  note "no output at all: the program runs on"
+  swaymsg -q create_output || compositor_failed "no new output"
+  wait_until outputs_are WL-3 || compositor_failed "no WL-3: $(output_rects)"
+  read -r x y w h <<<"$(rect WL-3)"
+  wait_until covers WL-3 || fail "no window on the output that came: $(views | tr '\t\n' ' ;')"
+  wait_until edge_to_edge WL-3 "$w" "$h" || fail "the output that came does not show the lattice edge to edge"
+  wait_until turning_on WL-3 || fail "the lattice does not turn on the output that came"
+  note "WL-3 plugged in (${w}x${h}): a full-screen window on it, the lattice edge to edge, turning"
+
+  ends_on_esc
+  [ ! -s "$E2E_WORK/app.err" ] || fail "stderr: $(cat "$E2E_WORK/app.err")"
+  note "Esc: status 0, nothing on stderr"
+}
+
+scale() {
+  swaymsg -q create_output || compositor_failed "no second output"
+  lay_out "output HEADLESS-2 resolution 800x600 position 512 0 scale 1" \
+    "HEADLESS-1 0 0 512 384 2" "HEADLESS-2 512 0 800 600 1"
+  note "outputs: $(output_rects | tr '\n' ';')"
+  start_program WAYLAND_DEBUG=client
+  log=$E2E_WORK/app.err
+  wait_until covers HEADLESS-1 HEADLESS-2 ||
+    fail "no full-screen window on every output: $(views | tr '\t\n' ' ;')"
+  wait_until edge_to_edge HEADLESS-1 1024 768 ||
+    fail "HEADLESS-1 (scale 2) does not show the lattice edge to edge"
+  wait_until edge_to_edge HEADLESS-2 800 600 || fail "HEADLESS-2 does not show the lattice edge to edge"
+  wait_until turning_on HEADLESS-1 || fail "the lattice does not turn on HEADLESS-1"
+  wait_until has_buffer "$log" 1024x768 ||
+    fail "no 1024x768 buffer: $(buffer_sizes "$log" | sort -u | tr '\n' ' ')"
+  wait_until has_buffer "$log" 800x600 ||
+    fail "no 800x600 buffer: $(buffer_sizes "$log" | sort -u | tr '\n' ' ')"
+  ! has_buffer "$log" 512x384 || fail "a buffer at the scale-2 output's logical size (512x384)"
+  buffer_scales "$log" | grep -qx 2 ||
+    fail "no buffer scale 2 set: $(buffer_scales "$log" | sort -u | tr '\n' ' ')"
+  note "buffers made: $(buffer_sizes "$log" | sort | uniq -c | tr -s ' \n' ' '); buffer scales set: $(buffer_scales "$log" | sort | uniq -c | tr -s ' \n' ' ')"
+  type_keys t
+  wait_until standing_on HEADLESS-1 || fail "T: the lattice still turns"
+  drawn_at_pixel_size "$E2E_WORK/shots/HEADLESS-1-b.png" 2 ||
+    fail "HEADLESS-1's picture is made of 2x2 blocks: drawn at the logical size and blown up"
+  note "HEADLESS-1 (1024x768 at scale 2): single-pixel detail, not 2x2 blocks"
+  ends_on_esc
+  only_debug_lines "$log" ||
+    fail "stderr beyond the client library's log: $(grep -v '^\[' "$log" | head -n 5)"
+  note "Esc: status 0, nothing on stderr but the client library's log ($(wc -l <"$log") lines)"
+}
+
+kwin_scale() {
+  start_program WAYLAND_DEBUG=client
+  log=$E2E_WORK/app.err
+  wait_until has_buffer "$log" 1920x1080 ||
+    fail "no 1920x1080 buffer: $(buffer_sizes "$log" | sort -u | tr '\n' ' ')"
+  last_buffer_is() { [ "$(buffer_sizes "$log" | tail -n 1)" = "$1" ]; }
+  wait_until last_buffer_is 1920x1080 ||
+    fail "the last buffer made is not 1920x1080: $(buffer_sizes "$log" | tr '\n' ' ')"
+  preferred_scales "$log" | grep -qx 180 ||
+    fail "kwin never preferred 180/120: $(preferred_scales "$log" | tr '\n' ' ')"
+  viewport_destinations "$log" | grep -qx 1280x720 ||
+    fail "no 1280x720 viewport: $(viewport_destinations "$log" | sort -u | tr '\n' ' ')"
+  [ -z "$(buffer_scales "$log")" ] ||
+    fail "a buffer scale besides the viewport: $(buffer_scales "$log" | sort -u | tr '\n' ' ')"
+  note "preferred scales heard: $(preferred_scales "$log" | tr '\n' ' '); buffers made: $(buffer_sizes "$log" | sort | uniq -c | tr -s ' \n' ' '); viewports: $(viewport_destinations "$log" | sort -u | tr '\n' ' ')"
+  kill -TERM "$APP_PID"
+  wait_app
+  [ "$APP_STATUS" = 0 ] || fail "SIGTERM: exit status $APP_STATUS"
+  only_debug_lines "$log" ||
+    fail "stderr beyond the client library's log: $(grep -v '^\[' "$log" | head -n 5)"
+  note "SIGTERM: status 0, nothing on stderr but the client library's log"
+}
+
+if [ "$compositor" = kwin ]; then kwin_scale; else "$check"; fi
+stop_keys
+stop_compositor
+note "the compositors' processes: $(cat "$E2E_WORK"/ended-* | tr '\n' ',' | sed 's/,$//')"
+echo "PASS wayland_outputs.sh $compositor $check"

@@ -1,0 +1,103 @@
+# wayland.sh's driver for mutter: headless, with one virtual monitor of
+# 1024x768 and a second of 800x600, in a D-Bus session of its own with
+# PipeWire. Keys and pictures go through its RemoteDesktop and ScreenCast
+# services, from one D-Bus connection held by wl_mutter_remote.py (mutter
+# ends a session when its connection closes); the close is Alt+F4, mutter's
+# own key binding.
+for tool in mutter pipewire wireplumber dbus-run-session convert; do
+  command -v "$tool" >/dev/null || skip_case "$tool is not installed"
+done
+/usr/bin/python3 -c 'import gi; gi.require_version("Gst", "1.0"); from gi.repository import Gst' \
+  2>/dev/null || skip_case "python3-gi with GStreamer is not installed"
+gst-inspect-1.0 pipewiresrc >/dev/null 2>&1 || skip_case "GStreamer's pipewiresrc is not installed"
+
+REMOTE_PID=""
+drv_cleanup() {
+  [ -n "$REMOTE_PID" ] || return 0
+  [ ! -s "$E2E_WORK/remote.err" ] || note "the remote's messages: $(cat "$E2E_WORK/remote.err")"
+  exec 7>&- 8<&-
+  kill -TERM "$REMOTE_PID" 2>/dev/null || true
+  wait "$REMOTE_PID" 2>/dev/null || true
+  forget_pid "$REMOTE_PID"
+  REMOTE_PID=""
+}
+
+# A stream delivers a picture when the monitor's content changes, and the
+# program draws nothing while the lattice stands still: a picture taken then
+# would be whatever came last, which proves nothing.
+drv_still_pictures="mutter's screencast sends pictures only when something changes: none of a lattice that stands still"
+
+MONITORS=("Meta-0 0 0 1024 768")
+[ "$outputs" = one ] || MONITORS+=("Meta-1 1024 0 800 600")
+
+drv_start() {
+  local monitor args=() connectors=()
+  for monitor in "${MONITORS[@]}"; do
+    read -r name _ _ w h <<<"$monitor"
+    args+=(--virtual-monitor "${w}x$h")
+    connectors+=("$name")
+  done
+  cp "$(dirname "$driver")/wl_mutter_remote.py" "$E2E_WORK/bin/"
+  chmod 755 "$E2E_WORK/bin/wl_mutter_remote.py"
+  # PipeWire and WirePlumber for the pictures, below mutter in its session.
+  start_compositor dbus-run-session -- sh -c \
+    'echo "$DBUS_SESSION_BUS_ADDRESS" >"$0/bus.tmp" && mv "$0/bus.tmp" "$0/bus" &&
+     pipewire & wireplumber & exec "$@"' \
+    "$runtime" mutter --wayland --headless --no-x11 "${args[@]}" --wayland-display=wayland-vellumrig
+  wait_until test -s "$runtime/bus" || compositor_failed "mutter's session bus is not there"
+  wait_until test -S "$runtime/wayland-vellumrig" || compositor_failed "mutter's socket is not there"
+  export WAYLAND_DISPLAY=$runtime/wayland-vellumrig
+  mutter_on_bus() {
+    "${as_user[@]}" "${user_env[@]}" "DBUS_SESSION_BUS_ADDRESS=$(cat "$runtime/bus")" \
+      gdbus introspect --session --dest org.gnome.Mutter.ScreenCast \
+      --object-path /org/gnome/Mutter/ScreenCast >/dev/null 2>&1
+  }
+  wait_until mutter_on_bus || compositor_failed "mutter's ScreenCast is not on its bus"
+  mkfifo "$E2E_WORK/remote.in" "$E2E_WORK/remote.out"
+  "${as_user[@]}" "${user_env[@]}" "DBUS_SESSION_BUS_ADDRESS=$(cat "$runtime/bus")" \
+    /usr/bin/python3 "$E2E_WORK/bin/wl_mutter_remote.py" "${connectors[@]}" \
+    <"$E2E_WORK/remote.in" >"$E2E_WORK/remote.out" 2>"$E2E_WORK/remote.err" &
+  REMOTE_PID=$!
+  E2E_PIDS+=("$REMOTE_PID")
+  exec 7>"$E2E_WORK/remote.in" 8<"$E2E_WORK/remote.out"
+  local reply=""
+  read -r -t "$E2E_PATIENCE" -u 8 reply || true
+  [ "$reply" = ready ] || compositor_failed "no remote desktop session: $(cat "$E2E_WORK/remote.err")"
+}
+drv_outputs() { printf '%s\n' "${MONITORS[@]}"; }
+remote() {
+  local answer=""
+  # A remote that has ended must fail the test with what it said, not end
+  # the script by SIGPIPE without a word.
+  (trap '' PIPE && echo "$*" >&7) 2>/dev/null ||
+    fail "mutter: the remote has ended: $(cat "$E2E_WORK/remote.err")"
+  read -r -t "$E2E_PATIENCE" -u 8 answer || true
+  [ "$answer" = ok ] || fail "mutter: $* answered \"$answer\": $(cat "$E2E_WORK/remote.err")"
+}
+drv_shot() {
+  remote shot "$1" "$E2E_WORK/home/shot.ppm"
+  convert "$E2E_WORK/home/shot.ppm" "$2"
+}
+# The keys by evdev code; mutter's keymap is US.
+drv_key() {
+  local code
+  case $1 in
+    1) code=2 ;; t) code=20 ;; h) code=35 ;; F1) code=59 ;; Return) code=28 ;; Escape) code=1 ;;
+    *) fail "no key code for $1" ;;
+  esac
+  remote keys "$code"
+}
+drv_no_layout() {
+  echo "mutter takes its layouts from GSettings input-sources as GNOME's shell applies them; bare mutter was not switched by the test"
+}
+drv_layout_key() { fail "no layouts on mutter"; }
+drv_close() {
+  remote keys 56 62
+  echo "Alt+F4 (mutter's close binding)"
+}
+drv_kill() {
+  local pid
+  pid=$(compositor_process mutter)
+  [ -n "$pid" ] || fail "mutter's process not found"
+  kill -KILL "$pid"
+}
