@@ -98,6 +98,12 @@ int main() {
   WaitForSingleObject(child.hProcess, INFINITE);
   DWORD code = 1;
   if (!GetExitCodeProcess(child.hProcess, &code)) return Fail("reading the exit code");
+  // An exception's code says how the program died where its own output,
+  // buffered, may say nothing.
+  if (code >= 0xC0000000) {
+    std::fprintf(stderr, "child_runner: the program ended by exception 0x%08lx\n",
+                 static_cast<unsigned long>(code));
+  }
   std::fflush(nullptr);
   TerminateProcess(GetCurrentProcess(), code);
   return static_cast<int>(code);
