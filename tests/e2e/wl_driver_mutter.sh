@@ -91,9 +91,24 @@ drv_no_layout() {
   echo "mutter takes its layouts from GSettings input-sources as GNOME's shell applies them; bare mutter was not switched by the test"
 }
 drv_layout_key() { fail "no layouts on mutter"; }
+# The program has ended (a zombie until the script waits for it).
+app_ended() {
+  local state
+  state=$(cut -d' ' -f3 "/proc/$APP_PID/stat" 2>/dev/null) || return 0
+  [ "$state" = Z ]
+}
 drv_close() {
+  # Mutter gives its close binding to the window with the keyboard focus,
+  # which a window just shown may not have yet on a busy machine, and a test
+  # cannot ask mutter where the focus is: the binding is typed again while
+  # the program runs.
+  local deadline=$((SECONDS + E2E_PATIENCE)) typed=1
   remote keys 56 62
-  echo "Alt+F4 (mutter's close binding)"
+  until wait_until 5 app_ended || [ "$SECONDS" -ge "$deadline" ]; do
+    remote keys 56 62
+    typed=$((typed + 1))
+  done
+  echo "Alt+F4 (mutter's close binding), typed $typed time(s)"
 }
 drv_kill() {
   local pid
