@@ -33,6 +33,7 @@ compositor=${1:?usage: wayland_outputs.sh sway hotplug|scale, or kwin scale}
 check=${2:?usage: wayland_outputs.sh sway hotplug|scale, or kwin scale}
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/wayland_scale_lib.sh"
+source "$(dirname "$0")/wl_pictures.sh"
 
 case $compositor/$check in
   sway/hotplug | sway/scale)
@@ -201,18 +202,8 @@ start_program() {
 alive() { kill -0 "$APP_PID" 2>/dev/null || fail "the program ended: $(tail -n 5 "$E2E_WORK/app.err")"; }
 
 shot() { grim -o "$2" "$E2E_WORK/shots/$1.png"; }
-size_of() { identify -format '%wx%h' "$1"; }
-strip_max() { convert "$1" -crop "$2" +repage -format '%[fx:maxima]' info:; }
-lattice_edge_to_edge() {
-  local file=$1 w=$2 h=$3 strip
-  [ "$(size_of "$file")" = "${w}x${h}" ] || return 1
-  for strip in "${w}x4+0+0" "${w}x4+0+$((h - 4))" "4x${h}+0+0" "4x${h}+$((w - 4))+0"; do
-    awk -v m="$(strip_max "$file" "$strip")" 'BEGIN { exit !(m > 0.1) }' || return 1
-  done
-}
 # edge_to_edge OUTPUT WIDTH HEIGHT (pixels)
 edge_to_edge() { shot "$1" "$1" && lattice_edge_to_edge "$E2E_WORK/shots/$1.png" "$2" "$3"; }
-same_pictures() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = 0 ]; }
 turning_on() {
   shot "$1-a" "$1" && shot "$1-b" "$1" || return 1
   ! same_pictures "$E2E_WORK/shots/$1-a.png" "$E2E_WORK/shots/$1-b.png"
