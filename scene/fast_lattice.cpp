@@ -122,23 +122,10 @@ bool DrawSlices(const Lattice& l, std::size_t cap) {
     ++lastFrame.slices;
     return true;
   }
-  pacer.StartFrame(l.frameCost);
-  bool finished = true;
-  for (std::size_t first = 0; first < cubes;) {
-    if (!pacer.WaitForRoom()) {
-      finished = false;
-      break;
-    }
-    const SlicePacer::Extent slice = pacer.NextSlice(l.cost, first, cap / kPolygonsPerCube);
-    DrawCubes(l, first, slice.end);
-    ++lastFrame.slices;
-    pacer.Issued(slice.cost);
-    first = slice.end;
-  }
-  // The frame is finished before it is shown, so that showing it never
-  // waits long: a close meanwhile still drops it.
-  if (finished) finished = pacer.WaitForAll();
-  pacer.Drop();
+  const bool finished = pacer.DrawFrame(
+      l.cost, l.frameCost, cap / kPolygonsPerCube,
+      [&l](std::size_t first, std::size_t end) { DrawCubes(l, first, end); }, &lastFrame.cuts);
+  lastFrame.slices = lastFrame.cuts.size();
   return finished;
 }
 

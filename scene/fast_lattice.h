@@ -34,6 +34,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "scene/slice_pacer.h"
 
 // Most polygons in one of the fast renderer's slices. By default
 // (kPolygonsPerDrawForViewport) it grows with the viewport: each slice is a
@@ -72,6 +75,9 @@ struct FastLatticeFrame {
   std::size_t drawnCubes = 0;   // not culled
   std::size_t hiddenFaces = 0;  // of the drawn cubes, left out as painted over by later ones
   std::size_t slices = 0;       // draws issued
-  bool abandoned = false;       // given up because the program is closing
+  // The paced slices as the pacer cut them, in drawn cubes (none for a
+  // frame drawn in one draw, unpaced).
+  std::vector<SlicePacer::Cut> cuts;
+  bool abandoned = false;  // given up because the program is closing
 };
 const FastLatticeFrame& LastFastLatticeFrame();

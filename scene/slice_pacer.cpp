@@ -39,6 +39,29 @@ void SlicePacer::Drop() {
   queued_.clear();
 }
 
+bool SlicePacer::DrawFrame(const std::vector<float>& costs, double frameCost, std::size_t most,
+                           const std::function<void(std::size_t, std::size_t)>& draw,
+                           std::vector<Cut>* cuts) {
+  StartFrame(frameCost);
+  bool finished = true;
+  for (std::size_t first = 0; first < costs.size();) {
+    if (!WaitForRoom()) {
+      finished = false;
+      break;
+    }
+    const Extent slice = NextSlice(costs, first, most);
+    if (cuts != nullptr) cuts->push_back({first, slice.end, slice.cost, rate_ * kSliceTargetMs});
+    draw(first, slice.end);
+    Issued(slice.cost);
+    first = slice.end;
+  }
+  // The frame is finished before it is shown, so that showing it never
+  // waits long: a close meanwhile still drops it.
+  if (finished) finished = WaitForAll();
+  Drop();
+  return finished;
+}
+
 bool SlicePacer::WaitUntilAtMost(std::size_t most) {
   // Slices that are already done cost nothing to notice.
   while (!queued_.empty() && Finished(0)) {

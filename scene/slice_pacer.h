@@ -88,6 +88,22 @@ class SlicePacer {
   // fences.
   void Drop();
 
+  // One slice of a frame as it was cut: its items, their cost, and the
+  // budget it was cut to (the rate then times kSliceTargetMs).
+  struct Cut {
+    std::size_t first, end;
+    double cost, budget;
+  };
+  // A whole frame of items with these costs (estimated at frameCost in
+  // all), in slices of at most `most` items each: waits for room, cuts the
+  // next slice, has `draw(first, end)` issue its items and places its fence;
+  // at the end waits until all have finished. Each slice cut is appended to
+  // `cuts` when given. False when the frame was given up because the
+  // program is being closed; nothing is left queued either way.
+  bool DrawFrame(const std::vector<float>& costs, double frameCost, std::size_t most,
+                 const std::function<void(std::size_t first, std::size_t end)>& draw,
+                 std::vector<Cut>* cuts = nullptr);
+
   double Rate() const { return rate_; }
   std::size_t InFlight() const { return queued_.size(); }
 

@@ -290,19 +290,44 @@ TEST_F(FastPathTest, DrawsTheReferencePictureForRandomTurns) {
   }
 }
 
-TEST_F(FastPathTest, SlicesAnExpensiveFrameIntoManyShortDraws) {
+TEST_F(FastPathTest, SlicesAnExpensiveFrameByTheRateItMeasured) {
   // Large overlapping cubes cost the rasteriser far more per polygon than
-  // the default view's; the slices shrink well below the cap on polygons a
-  // draw, so that each stays short.
+  // the default view's. How many slices that makes depends on how fast GL
+  // is here; what holds on any machine is the pacer's rule (its own tests
+  // drive it with a clock and fences of theirs): the slices, in order, are
+  // every drawn cube, none holds more than the cap allows, each stops once
+  // its cost reaches the budget the rate measured so far gave it, and the
+  // picture is the one a single draw of every cube makes.
   size = 2;
   Form1->FormResize(nullptr);
-  Frame(LatticePath::kFast);
+  latticePolygonsPerDraw = 0;
+  const std::vector<std::uint8_t> whole = Frame(LatticePath::kFast);
+  ASSERT_EQ(LastFastLatticeFrame().slices, 1u);
+  latticePolygonsPerDraw = kDefaultPolygonsPerDraw;
+  const std::vector<std::uint8_t> sliced = Frame(LatticePath::kFast);
   const FastLatticeFrame& frame = LastFastLatticeFrame();
   EXPECT_FALSE(frame.abandoned);
-  const std::size_t polygons = frame.drawnCubes * kPolygonsPerCube;
-  const std::size_t cap = PolygonsPerDrawForViewport(kTestWidth * kTestHeight);
-  const std::size_t capped = (polygons + cap - 1) / cap;
-  EXPECT_GT(frame.slices, 3 * capped);
+  ExpectSamePicture(whole, sliced, false);
+  const std::size_t cap = PolygonsPerDrawForViewport(kTestWidth * kTestHeight) / kPolygonsPerCube;
+  ASSERT_FALSE(frame.cuts.empty());
+  EXPECT_EQ(frame.slices, frame.cuts.size());
+  std::size_t next = 0;
+  for (const SlicePacer::Cut& cut : frame.cuts) {
+    SCOPED_TRACE(testing::Message() << "cubes " << cut.first << " to " << cut.end << ", cost "
+                                    << cut.cost << ", budget " << cut.budget);
+    EXPECT_EQ(cut.first, next);
+    EXPECT_GT(cut.end, cut.first);
+    EXPECT_LE(cut.end - cut.first, cap);
+    EXPECT_GT(cut.budget, 0);
+    // Short of the cap, a slice ends on the cube that reaches its budget, or
+    // on the last cube.
+    const bool capped = cut.end - cut.first == cap;
+    if (!capped && cut.end != frame.drawnCubes) {
+      EXPECT_GE(cut.cost, cut.budget);
+    }
+    next = cut.end;
+  }
+  EXPECT_EQ(next, frame.drawnCubes);
 }
 
 TEST_F(FastPathTest, TranslatedColumnIsWhatGlTranslateMakes) {

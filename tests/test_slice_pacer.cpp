@@ -244,4 +244,81 @@ TEST_F(SlicePacerTest, SlicesHoldTheirBudgetsWorth) {
   EXPECT_EQ(pacer.NextSlice({1500, 1500, 1500}, 0, 100).end, 2u);
 }
 
+// A frame drawn whole: GL, modelled by the fences, gets through `rate`
+// units a millisecond, one slice after the other.
+struct FrameCase {
+  const char* name;
+  double rate;                     // of the modelled GL, units a millisecond
+  std::vector<float> costs;        // the items'
+  std::size_t most;                // items in a slice
+  std::vector<std::size_t> sizes;  // the slices' sizes, in items, as cut
+};
+
+TEST_F(SlicePacerTest, CutsAFrameToWhatGlIsSeenToGetThrough) {
+  const FrameCase cases[] = {
+      // Slices of 0.02 ms: the limit on items holds them.
+      {"fast GL: every slice as many items as allowed",
+       1e6,
+       std::vector<float>(9, 10000),
+       2,
+       {2, 2, 2, 2, 1}},
+      // The first two slices are cut at the initial rate, 40000 units; the
+      // third at what the first showed, 100 a millisecond: 2000 units; from
+      // the fourth on, the time a slice waited behind the one before it
+      // counts too, and slices shrink to one item.
+      {"slow GL: slices shrink to a fraction of the limit",
+       100,
+       std::vector<float>(90, 1000),
+       100,
+       {40, 40, 2, 1, 1, 1, 1, 1, 1, 1, 1}},
+      {"an item over the budget ends the slice it joins", 2000, {100, 1e6f, 100, 100}, 10, {2, 2}},
+  };
+  for (const FrameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SlicePacer paced{fences, clock, [] { return false; }};
+    double glFreeAt = clock.Ms();  // when the modelled GL has finished what it was given
+    std::vector<std::size_t> drawn;
+    std::vector<SlicePacer::Cut> cuts;
+    double frameCost = 0;
+    for (float cost : c.costs) frameCost += cost;
+    EXPECT_TRUE(paced.DrawFrame(
+        c.costs, frameCost, c.most,
+        [&](std::size_t first, std::size_t end) {
+          double cost = 0;
+          for (std::size_t i = first; i < end; ++i) cost += c.costs[i];
+          glFreeAt = std::max(glFreeAt, clock.Ms()) + cost / c.rate;
+          fences.PassNextAt(glFreeAt);
+          drawn.push_back(end - first);
+        },
+        &cuts));
+    EXPECT_EQ(drawn, c.sizes);
+    EXPECT_EQ(paced.InFlight(), 0u);
+    // Not back before GL finished the last slice (the clock counts whole
+    // nanoseconds).
+    EXPECT_GE(clock.Ms() + 1e-6, glFreeAt);
+    ASSERT_EQ(cuts.size(), drawn.size());
+    std::size_t next = 0;
+    for (const SlicePacer::Cut& cut : cuts) {
+      EXPECT_EQ(cut.first, next);
+      next = cut.end;
+    }
+    EXPECT_EQ(next, c.costs.size());
+  }
+}
+
+TEST_F(SlicePacerTest, AFrameGivenUpLeavesNothingQueued) {
+  // Closed while the third slice waits for room: two slices drawn, none
+  // left queued, the rest not drawn.
+  closingFrom = 3;
+  std::size_t drawn = 0;
+  const std::vector<float> costs(10, 1000);
+  EXPECT_FALSE(pacer.DrawFrame(costs, 10000, 1, [&](std::size_t, std::size_t) {
+    ++drawn;
+    fences.PassNextAt(kNever);
+  }));
+  EXPECT_EQ(drawn, 2u);
+  EXPECT_EQ(pacer.InFlight(), 0u);
+  EXPECT_EQ(fences.Live(), 0u);
+}
+
 }  // namespace

@@ -45,22 +45,33 @@ class Stream:
             "video/x-raw,format=RGB ! appsink name=sink emit-signals=true "
             "max-buffers=1 drop=true sync=false" % node)
         self.pipeline.get_by_name("sink").connect("new-sample", self.on_sample)
-        self.restarts = 0
+        self.errors = 0
+        self.restart_pending = False
         bus = self.pipeline.get_bus()
         bus.add_signal_watch()
         bus.connect("message::error", self.on_error)
         self.pipeline.set_state(Gst.State.PLAYING)
 
     def on_error(self, _bus, message):
-        # Reported, and the stream read again from the start: a stream
-        # connected before PipeWire's session manager had the node fails.
+        # Reported, and the stream read again from the start, for as long as
+        # the test runs (its own patience bounds a picture that never comes):
+        # a stream connected before PipeWire's session manager had the node
+        # fails, and on a loaded machine pipewiresrc can give up waiting for
+        # mutter's format ("not-negotiated") again and again. Errors that
+        # come in a burst make one restart, after the pipeline has stopped.
         error, debug = message.parse_error()
-        print("stream %d: %s (%s)" % (self.node, error.message, debug), file=sys.stderr,
-              flush=True)
-        if self.restarts < 20:
-            self.restarts += 1
-            self.pipeline.set_state(Gst.State.NULL)
-            self.pipeline.set_state(Gst.State.PLAYING)
+        self.errors += 1
+        print("stream %d: %s (%s), error %d" % (self.node, error.message, debug, self.errors),
+              file=sys.stderr, flush=True)
+        if not self.restart_pending:
+            self.restart_pending = True
+            GLib.timeout_add(100, self.restart)
+
+    def restart(self):
+        self.restart_pending = False
+        self.pipeline.set_state(Gst.State.NULL)
+        self.pipeline.set_state(Gst.State.PLAYING)
+        return False
 
     def on_sample(self, sink):
         sample = sink.emit("pull-sample")
