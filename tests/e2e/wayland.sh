@@ -110,6 +110,7 @@ done < <(drv_outputs)
 
 if [ "$drv_still_pictures" = 1 ]; then
   drv_key t
+  keys_handled
   wait_until standing_on "$first" || fail "T: the lattice still turns"
   note "T: the lattice stands still"
   if [ "$outputs" = two ]; then
@@ -190,6 +191,7 @@ if [ "$drv_still_pictures" = 1 ]; then
       continue
     fi
     drv_key t
+    keys_handled
     depth_flips "$layout: the key of 1" drv_layout_key "$layout" '<AE01>'
     note "$layout: the key of 1 flips depth testing, and again"
     drv_key t
@@ -202,6 +204,7 @@ if [ "$drv_still_pictures" = 1 ]; then
       return 0
     fi
     drv_layout_key "$layout" "$key"
+    keys_handled
     wait_until standing_on "$first" || fail "$what: T's key did not stop the turning"
     drv_layout_key "$layout" "$key"
     wait_until turning_on "$first" || fail "$what: T's key again did not start the turning"

@@ -20,6 +20,7 @@ client_bottom=$(output_rects | awk '{ b = $3 + $5; if (b > m) m = b } END { prin
 # --- The status bar. Paused, the lattice stands still, so only the bar can
 # change the pictures.
 type_keys t
+keys_handled
 while read -r name x y w h; do
   wait_until standing_on "$name" || fail "T: the lattice still turns on $name"
   cp "$E2E_WORK/shots/$name-b.png" "$E2E_WORK/shots/$name-nobar.png"
@@ -147,6 +148,7 @@ if [ "$drv_pointer" = 1 ]; then
   hex_pixels() { convert "$1" -crop "$2" +repage -depth 8 rgb:- | od -An -v -tx1 -w3 | tr -d ' '; }
   # The lattice standing still, only the box can change the pictures.
   type_keys t
+  keys_handled
   while read -r name x y w h; do
     wait_until standing_on "$name" || fail "T: the lattice still turns on $name"
     cp "$E2E_WORK/shots/$name-b.png" "$E2E_WORK/shots/$name-nobox.png"

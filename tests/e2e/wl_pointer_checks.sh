@@ -44,6 +44,7 @@ pointer_over_program() {
   # before.
   vnear_is() { title_has "vNear = $1" && [[ "$(drv_title)" == *"vNear = $1" ]]; }
   type_keys t
+  keys_handled
   wait_until standing_on "$first" || fail "T: the lattice still turns"
   wait_until cursor_hidden over "$first" || fail "the cursor shows over the program"
   note "pointer over the program: hidden (the pictures with it at two places are the same)"
