@@ -46,8 +46,10 @@ const xdg_wm_base_listener kWmBase = {OnPing};
 WaylandOutput& OutputOf(void* data) { return *static_cast<WaylandOutput*>(data); }
 
 void OnOutputGeometry(void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t,
-                      std::int32_t, std::int32_t, const char*, const char*, std::int32_t) {
+                      std::int32_t, std::int32_t, const char*, const char*,
+                      std::int32_t transform) {
   WaylandOutput& o = OutputOf(data);
+  o.transform = transform;
   if (!o.placed) {
     o.x = x;
     o.y = y;
@@ -57,6 +59,8 @@ void OnOutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t widt
                   std::int32_t height, std::int32_t) {
   if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
   WaylandOutput& o = OutputOf(data);
+  o.modeWidth = width;
+  o.modeHeight = height;
   if (!o.placed) {
     o.width = width;
     o.height = height;

@@ -45,6 +45,10 @@ struct WaylandOutput {
   int x = 0, y = 0, width = 0, height = 0;
   bool placed = false;  // xdg-output told the place
   int scale = 1;        // wl_output's integer scale
+  // Its current mode, pixels, and wl_output's transform of it (0..7): its
+  // real pixels, whatever the scale says (OutputPixels); 0 until told.
+  int modeWidth = 0, modeHeight = 0;
+  std::int32_t transform = 0;
   // Its place is known (its first "done"): windows cover it from then on.
   bool ready = false;
   // Its global is gone: windows drop their surfaces on it, then the display

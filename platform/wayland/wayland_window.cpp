@@ -7,6 +7,7 @@
 #include <wayland-egl.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -98,6 +99,55 @@ void OnPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t numerat
   s.window->ScaleChanged(s, PreferredScale(numerator));
 }
 const wp_fractional_scale_v1_listener kFractional = {OnPreferredScale};
+
+// --- GL's largest
+
+// The largest frame buffer and window buffer GL draws into, pixels across
+// and down: the smallest of its largest viewport, renderbuffer and texture
+// (a driver's window buffer is a texture). Asked once, of a context made
+// for the question, current on no surface: the sizes are known before the
+// form's context exists. A context that cannot be made leaves llvmpipe's
+// 16384, and the form's own set-up says why GL cannot draw.
+void GlLargest(int& width, int& height) {
+  static int largestWidth = 0, largestHeight = 0;
+  if (largestWidth == 0) {
+    largestWidth = largestHeight = 16384;
+    std::string why;
+    const EGLDisplay d = WaylandEglDisplay(why);
+    const EGLint attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (d != EGL_NO_DISPLAY && eglChooseConfig(d, attribs, &config, 1, &count) && count > 0) {
+      const EGLContext context = eglCreateContext(d, config, EGL_NO_CONTEXT, nullptr);
+      if (context != EGL_NO_CONTEXT) {
+        const EGLContext was = eglGetCurrentContext();
+        const EGLSurface draw = eglGetCurrentSurface(EGL_DRAW);
+        const EGLSurface read = eglGetCurrentSurface(EGL_READ);
+        if (eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+          GLint viewport[2] = {0, 0}, renderbuffer = 0, texture = 0;
+          glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+          glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+          glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+          const auto smallest = [](GLint a, GLint b, GLint c) {
+            GLint m = 1 << 30;
+            for (const GLint v : {a, b, c}) {
+              if (v > 0) m = std::min(m, v);
+            }
+            return m;
+          };
+          if (viewport[0] > 0 || renderbuffer > 0 || texture > 0) {
+            largestWidth = smallest(viewport[0], renderbuffer, texture);
+            largestHeight = smallest(viewport[1], renderbuffer, texture);
+          }
+          eglMakeCurrent(d, draw, read, was);
+        }
+        eglDestroyContext(d, context);
+      }
+    }
+  }
+  width = largestWidth;
+  height = largestHeight;
+}
 
 }  // namespace
 
@@ -213,8 +263,8 @@ void WaylandWindow::SyncStatusBar() {
   // 19 logical pixels tall, whatever the scale: in logical coordinates.
   int width = logicalWidth_, height = logicalHeight_;
   if (width <= 0 || height <= 0) {
-    width = static_cast<int>(form().ClientWidth() / scale_);
-    height = static_cast<int>(form().ClientHeight() / scale_);
+    width = static_cast<int>(form().ClientWidth() / scaleX_);
+    height = static_cast<int>(form().ClientHeight() / scaleY_);
   }
   statusBar_->Sync(Panels(), width, height, parents);
 }
@@ -229,11 +279,9 @@ void WaylandWindow::AddSurface(const WaylandOutput* output, int left, int top, i
   s->top = top;
   s->width = width;
   s->height = height;
-  s->scale = output != nullptr ? output->scale : 1;
   s->surface = wl_compositor_create_surface(d.compositor());
   if (d.fractionalScale() != nullptr) {
     // Until the compositor says which scale it prefers, the output's.
-    s->viewport = wp_viewporter_get_viewport(d.viewporter(), s->surface);
     s->fractional =
         wp_fractional_scale_manager_v1_get_fractional_scale(d.fractionalScale(), s->surface);
     wp_fractional_scale_v1_add_listener(s->fractional, &kFractional, s.get());
@@ -287,10 +335,6 @@ void WaylandWindow::OutputsChanged() {
                                      [&o](const auto& s) { return s->output == o.get(); });
     if (!covered) AddSurface(o.get(), 0, 0, o->width, o->height);
   }
-  // Without fractional scales, each surface draws at its output's scale.
-  if (d.fractionalScale() == nullptr) {
-    for (auto& s : surfaces_) s->scale = s->output->scale;
-  }
   Layout(false);
   SyncStatusBar();
   Invalidate();
@@ -311,41 +355,83 @@ void WaylandWindow::Layout(bool always) {
     width = surfaces_.front()->width;
     height = surfaces_.front()->height;
   }
-  double scale = 0;
-  for (const auto& s : surfaces_) scale = std::max(scale, s->scale);
-  if (scale <= 0) scale = 1;
-  scale_ = scale;
+  int largestWidth = 0, largestHeight = 0;
+  GlLargest(largestWidth, largestHeight);
+  double scaleX = 0, scaleY = 0;
+  for (auto& s : surfaces_) {
+    const WaylandOutput* o = s->output;
+    BufferInput in;
+    in.width = std::max(s->width, 1);
+    in.height = std::max(s->height, 1);
+    if (o != nullptr) {
+      in.logicalWidth = o->width;
+      in.logicalHeight = o->height;
+      OutputPixels(o->modeWidth, o->modeHeight, o->transform, in.pixelWidth, in.pixelHeight);
+      in.wholeScale = o->scale;
+    }
+    in.preferred = d.fractionalScale() != nullptr ? s->preferred : 0;
+    in.viewporter = d.viewporter() != nullptr;
+    in.largestWidth = largestWidth;
+    in.largestHeight = largestHeight;
+    const BufferPlan plan = PlanBuffer(in);
+    if (plan.viewport) {
+      if (s->viewport == nullptr)
+        s->viewport = wp_viewporter_get_viewport(d.viewporter(), s->surface);
+      if (s->viewportWidth != in.width || s->viewportHeight != in.height) {
+        wp_viewport_set_destination(s->viewport, in.width, in.height);
+        s->viewportWidth = in.width;
+        s->viewportHeight = in.height;
+      }
+    } else if (s->viewport != nullptr && s->viewportWidth != -1) {
+      wp_viewport_set_destination(s->viewport, -1, -1);
+      s->viewportWidth = s->viewportHeight = -1;
+    }
+    if (plan.bufferScale != s->bufferScale) {
+      wl_surface_set_buffer_scale(s->surface, plan.bufferScale);
+      s->bufferScale = plan.bufferScale;
+    }
+    if (plan.width != s->bufferWidth || plan.height != s->bufferHeight) {
+      s->bufferWidth = plan.width;
+      s->bufferHeight = plan.height;
+      if (s->eglWindow != nullptr)
+        wl_egl_window_resize(s->eglWindow, plan.width, plan.height, 0, 0);
+    }
+    // The scale the surface shows, GL's limit aside: a buffer scaled down
+    // to fit would otherwise make the whole picture smaller.
+    const BufferPlan unlimited = [&in] {
+      BufferInput any = in;
+      any.largestWidth = any.largestHeight = INT_MAX;
+      return PlanBuffer(any);
+    }();
+    s->scaleX = static_cast<double>(unlimited.width) / in.width;
+    s->scaleY = static_cast<double>(unlimited.height) / in.height;
+    // The widgets' subsurfaces take whole buffer scales: the preferred
+    // scale, or the output's, is the one they round up.
+    s->scale = in.preferred > 0 ? in.preferred : std::max(in.wholeScale, 1);
+    scaleX = std::max(scaleX, s->scaleX);
+    scaleY = std::max(scaleY, s->scaleY);
+  }
+  ClientScale(width, height, largestWidth, largestHeight, scaleX, scaleY);
+  scaleX_ = scaleX;
+  scaleY_ = scaleY;
   for (auto& s : surfaces_) {
     const WaylandOutput* o = s->output;
     // An output's part is its logical rectangle, whatever size its surface
     // was last given: the parts tile the client area.
-    const ClientRect part = o != nullptr
-                                ? ClientPart(o->x - x, o->y - y, o->width, o->height, scale)
-                                : ClientPart(0, 0, width, height, scale);
+    const ClientRect part =
+        o != nullptr ? ClientPart(o->x - x, o->y - y, o->width, o->height, scaleX, scaleY)
+                     : ClientPart(0, 0, width, height, scaleX, scaleY);
     s->left = part.left;
     s->top = part.top;
     s->logicalLeft = o != nullptr ? o->x - x : 0;
     s->logicalTop = o != nullptr ? o->y - y : 0;
     s->partWidth = part.width;
     s->partHeight = part.height;
-    const int bufferWidth = ScaleLength(std::max(s->width, 1), s->scale);
-    const int bufferHeight = ScaleLength(std::max(s->height, 1), s->scale);
-    if (s->viewport != nullptr) {
-      wp_viewport_set_destination(s->viewport, std::max(s->width, 1), std::max(s->height, 1));
-    } else {
-      wl_surface_set_buffer_scale(s->surface, static_cast<int>(s->scale));
-    }
-    if (bufferWidth != s->bufferWidth || bufferHeight != s->bufferHeight) {
-      s->bufferWidth = bufferWidth;
-      s->bufferHeight = bufferHeight;
-      if (s->eglWindow != nullptr)
-        wl_egl_window_resize(s->eglWindow, bufferWidth, bufferHeight, 0, 0);
-    }
   }
   logicalWidth_ = width;
   logicalHeight_ = height;
-  const int clientWidth = ScaleLength(width, scale);
-  const int clientHeight = ScaleLength(height, scale);
+  const int clientWidth = ScaleLength(width, scaleX);
+  const int clientHeight = ScaleLength(height, scaleY);
   if (always || clientWidth != form().ClientWidth() || clientHeight != form().ClientHeight()) {
     DeliverResize(clientWidth, clientHeight);
   }
@@ -359,8 +445,8 @@ void WaylandWindow::Configured(Surface& s, int, int) {
 }
 
 void WaylandWindow::ScaleChanged(Surface& s, double scale) {
-  if (scale <= 0 || scale == s.scale) return;
-  s.scale = scale;
+  if (scale <= 0 || scale == s.preferred) return;
+  s.preferred = scale;
   Layout(false);
   Invalidate();
 }
@@ -370,15 +456,15 @@ bool WaylandWindow::ToClient(wl_surface* surface, double x, double y, int& clien
   int barX = 0, barY = 0;
   if (statusBar_ != nullptr && statusBar_->ClientPoint(surface, x, y, barX, barY)) {
     // The bar lays itself out in logical pixels.
-    clientX = static_cast<int>(barX * scale_);
-    clientY = static_cast<int>(barY * scale_);
+    clientX = static_cast<int>(barX * scaleX_);
+    clientY = static_cast<int>(barY * scaleY_);
     area = Area::kStatusBar;
     return true;
   }
   for (const auto& s : surfaces_) {
     if (s->surface != surface) continue;
-    SurfaceToClient(ClientRect{s->left, s->top, s->partWidth, s->partHeight}, scale_, x, y, clientX,
-                    clientY);
+    SurfaceToClient(ClientRect{s->left, s->top, s->partWidth, s->partHeight}, scaleX_, scaleY_, x,
+                    y, clientX, clientY);
     area = Area::kClient;
     return true;
   }
@@ -518,8 +604,11 @@ bool WaylandWindow::GlMakeCurrent(void*, void* context, std::string& why) {
 bool WaylandWindow::EnsureFramebuffer() {
   const FramebufferCalls& gl = Fb();
   if (gl.genFramebuffers == nullptr || gl.blitFramebuffer == nullptr) return false;
-  const int width = std::max(form().ClientWidth(), 1);
-  const int height = std::max(form().ClientHeight(), 1);
+  // The client area fits (Layout); a form's own size that does not is cut.
+  int largestWidth = 0, largestHeight = 0;
+  GlLargest(largestWidth, largestHeight);
+  const int width = std::clamp(form().ClientWidth(), 1, largestWidth);
+  const int height = std::clamp(form().ClientHeight(), 1, largestHeight);
   if (framebuffer_ == 0) {
     gl.genFramebuffers(1, &framebuffer_);
     gl.genRenderbuffers(1, &color_);
@@ -601,7 +690,9 @@ bool WaylandWindow::CaptureClient(int& width, int& height, std::vector<std::uint
   if (!Showing() || CurrentGlContext() == nullptr || framebuffer_ == 0) return false;
   width = framebufferWidth_;
   height = framebufferHeight_;
-  std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * height * 3);
+  std::size_t bytes = 0;
+  if (!PictureBytes(width, height, 3, bytes)) return false;
+  std::vector<std::uint8_t> rows(bytes);
   Fb().bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());

@@ -13,13 +13,26 @@
 // surface on each output once its place is known and drops it when the
 // output goes; with no output at all it keeps running with no surface.
 //
-// Scale: each surface's buffer has its output's real pixels, at the scale
-// fractional-scale-v1 prefers for it (through a viewport, where the
-// compositor offers both) or else at its output's integer scale (the
-// surface's buffer scale). The client area is the bounding box at the
-// largest of the surfaces' scales, S; each surface shows its logical
-// rectangle x S of it, scaled down by the copy when its own scale is
-// smaller.
+// Scale: each surface's buffer has its output's real pixels: at the scale
+// fractional-scale-v1 prefers for it, or else the output's mode (through a
+// viewport, where the compositor offers one, when that is not the logical
+// size times a whole scale: a compositor without fractional scales rounds
+// the scale up, and says 1 for scales below 1), or else its output's
+// integer scale (the surface's buffer scale). The client area is the
+// bounding box at the largest of the surfaces' scales, Sx x Sy (pixels per
+// logical pixel across and down); each surface shows its logical rectangle
+// x S of it, scaled by the copy when its own scale differs.
+//
+// Size: neither the frame buffer nor a surface's buffer is larger than GL
+// draws (the smallest of its largest viewport, renderbuffer and texture,
+// which a context asked on first use tells). Where the bounding box at S
+// would be larger, S is made smaller, by one factor across and down, until
+// the client area fits: the form still sees one client area, and every
+// output shows its own part of the picture, scaled up by the copy. (The
+// X11 backend draws a screen larger than GL into a centred child instead,
+// the rest black; here each output is its own surface, so each gets its
+// part, none is left black.) A buffer larger than GL draws is scaled down
+// the same way, shown at its size through the viewport.
 #pragma once
 
 #include <EGL/egl.h>
@@ -90,10 +103,9 @@ class WaylandWindow : public FormWindow {
   // The surface a box goes on: the one `focus` is (the keyboard's), else the
   // first configured one; its logical size in `area`. False when none is.
   bool BoxParent(wl_surface* focus, wl_surface*& parent, WidgetRect& area) const;
-  // The client area's pixels per logical pixel (S above).
-  double Scale() const { return scale_; }
-  // The buffer pixels per logical pixel a surface of the window draws at;
-  // 1 when the surface is not the window's.
+  // The scale the widgets on a surface of the window draw at (its
+  // preferred scale, or its output's whole one); 1 when the surface is not
+  // the window's.
   double ScaleOf(const wl_surface* surface) const;
 
   // One surface of the window, on one output (or on none for a window that
@@ -106,15 +118,20 @@ class WaylandWindow : public FormWindow {
     xdg_toplevel* toplevel = nullptr;
     wl_egl_window* eglWindow = nullptr;
     EGLSurface eglSurface = EGL_NO_SURFACE;
-    wp_viewport* viewport = nullptr;  // with a fractional scale
+    wp_viewport* viewport = nullptr;  // when the buffer needs one
     wp_fractional_scale_v1* fractional = nullptr;
     bool configured = false;
     int width = 0, height = 0;  // as last configured, logical pixels
     // Its part of the client area, in client pixels.
     int left = 0, top = 0, partWidth = 0, partHeight = 0;
     int logicalLeft = 0, logicalTop = 0;  // its place in the client area, logical
-    double scale = 1;                     // buffer pixels per logical pixel
+    // Buffer pixels per logical pixel across and down, and the scale the
+    // widgets on it draw at (the preferred or the output's).
+    double scaleX = 1, scaleY = 1, scale = 1;
+    double preferred = 0;  // fractional-scale-v1's, 0 until it is told
     int bufferWidth = 0, bufferHeight = 0;
+    int bufferScale = 1;                          // as last set
+    int viewportWidth = -1, viewportHeight = -1;  // as last set; -1: none
   };
   // xdg_surface.configure and xdg_toplevel's configure and close.
   void Configured(Surface& s, int width, int height);
@@ -147,7 +164,7 @@ class WaylandWindow : public FormWindow {
   int framebufferWidth_ = 0, framebufferHeight_ = 0;
   void* context_ = nullptr;                      // the context last made current here
   std::unique_ptr<WaylandStatusBar> statusBar_;  // when the form has one
-  double scale_ = 1;
+  double scaleX_ = 1, scaleY_ = 1;               // Sx, Sy above
   // The client area in logical pixels (the status bar's coordinates).
   int logicalWidth_ = 0, logicalHeight_ = 0;
 };

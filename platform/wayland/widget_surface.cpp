@@ -5,9 +5,12 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/wayland/display.h"
+#include "platform/wayland/scale.h"
 #include "platform/wayland/wayland_window.h"
 
 namespace platform {
@@ -69,11 +72,18 @@ WidgetSurface::Buffer* WidgetSurface::FreeBuffer(int width, int height) {
                                   return !b->busy && (b->width != width || b->height != height);
                                 }),
                  buffers_.end());
+  // cairo has no stride for an image wider than it draws (32767 pixels);
+  // wl_shm counts a pool's bytes in 32 bits.
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+  std::size_t size = 0;
+  if (stride <= 0 || !PictureBytes(stride, height, 1, size) ||
+      size > static_cast<std::size_t>(INT32_MAX)) {
+    return nullptr;
+  }
   auto b = std::make_unique<Buffer>();
   b->width = width;
   b->height = height;
-  b->size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+  b->size = size;
   const int fd = memfd_create("vellumrig-widget", MFD_CLOEXEC);
   if (fd < 0) return nullptr;
   if (ftruncate(fd, static_cast<off_t>(b->size)) != 0) {
@@ -102,7 +112,11 @@ WidgetSurface::Buffer* WidgetSurface::FreeBuffer(int width, int height) {
 bool WidgetSurface::Show(const WidgetRect& place, const std::function<void(cairo_t*)>& draw) {
   if (surface_ == nullptr || parent_ == nullptr || place.Empty()) return false;
   const int scale = WidgetScale(parent_);
-  Buffer* b = FreeBuffer(place.width * scale, place.height * scale);
+  // In 64 bits: a wide bar at a large scale does not wrap.
+  const long long width = static_cast<long long>(place.width) * scale;
+  const long long height = static_cast<long long>(place.height) * scale;
+  if (width > INT_MAX || height > INT_MAX) return false;
+  Buffer* b = FreeBuffer(static_cast<int>(width), static_cast<int>(height));
   if (b == nullptr) return false;
   cairo_t* cr = cairo_create(b->image);
   cairo_scale(cr, scale, scale);

@@ -6,6 +6,11 @@
 #   wayland_outputs.sh sway scale    an output at scale 2 beside one at 1
 #                                    (sway offers integer scales only)
 #   wayland_outputs.sh kwin scale    a fractional scale of 1.5
+#   wayland_outputs.sh sway sizes [CASE...]
+#                                    outputs at scales below 1 and
+#                                    fractional ones, a very large output,
+#                                    bounding boxes wider than GL draws (all
+#                                    cases, or those named)
 # On sway (pixman), keys come from a virtual keyboard (wl_keys) plugged in
 # before the program starts, and pictures are grim's, of each output, at its
 # pixel size. Kwin (its virtual backend) takes no keys from a client and
@@ -25,18 +30,28 @@
 # kwin scale: the 1280x720 (logical) output at 1.5: the compositor's
 # preferred scale 180/120 heard, buffers of 1920x1080 (the last one made
 # too), a viewport of 1280x720, no buffer scale; SIGTERM → status 0.
+# sway sizes: a table of cases, the outputs side by side, the program
+# started afresh on each layout: the buffer of each output's surface is the
+# output's mode (its real pixels; sway tells the client only whole scales,
+# the rounded-up one), at most 16384 pixels along either side (GL's largest
+# on llvmpipe, the picture scaled to fit), no buffer larger, and a viewport
+# of the output's logical size wherever the buffer is not that size times a
+# whole scale; every output's picture (grim's, no more than 2048 pixels
+# wide) lit across its width and height; two outputs show different parts;
+# Esc → status 0, nothing on stderr but the client library's log.
 #
 # Each change is followed by waiting for what it does (sway's tree, the
 # pictures), never by sleeping.
 set -euo pipefail
-compositor=${1:?usage: wayland_outputs.sh sway hotplug|scale, or kwin scale}
-check=${2:?usage: wayland_outputs.sh sway hotplug|scale, or kwin scale}
+compositor=${1:?usage: wayland_outputs.sh sway hotplug|scale|sizes, or kwin scale}
+check=${2:?usage: wayland_outputs.sh sway hotplug|scale|sizes, or kwin scale}
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/wayland_scale_lib.sh"
 source "$(dirname "$0")/wl_pictures.sh"
+shift 2  # (after lib.sh, which may start the script again with its arguments)
 
 case $compositor/$check in
-  sway/hotplug | sway/scale)
+  sway/hotplug | sway/scale | sway/sizes)
     for tool in sway swaymsg grim jq convert compare identify; do
       command -v "$tool" >/dev/null || fail "$tool is not installed"
     done
@@ -138,6 +153,8 @@ elif [ "$check" = hotplug ]; then
 output HEADLESS-1 resolution 1600x600 position 0 0" WLR_BACKENDS=headless
   OUTER_SOCK=$SWAY_SOCK
   start_sway run "" WLR_BACKENDS=wayland "WAYLAND_DISPLAY=$SWAY_DISPLAY"
+elif [ "$check" = sizes ]; then
+  start_sway run "output HEADLESS-1 resolution 1024x768 position 0 0" WLR_BACKENDS=headless
 else
   start_sway run "output HEADLESS-1 resolution 1024x768 position 0 0 scale 2" WLR_BACKENDS=headless
 fi
@@ -354,7 +371,136 @@ kwin_scale() {
   note "SIGTERM: status 0, nothing on stderr but the client library's log"
 }
 
-if [ "$compositor" = kwin ]; then kwin_scale; else "$check"; fi
+# --- sizes
+GL_LARGEST=16384  # llvmpipe's largest viewport, renderbuffer and texture side
+# "NAME MODE*SCALE... = BUFFER...": the outputs, HEADLESS-1 first, side by
+# side from 0,0, and the buffer size each one's surface draws into. (Sway
+# 1.7 cannot remove a headless output: the case with two comes last.)
+size_cases=(
+  "half      1024x768*0.5              = 1024x768"
+  "fraction  1024x768*1.5              = 1024x768"
+  "triple    1024x768*3                = 1024x768"
+  "big       16384x8192*0.5            = 16384x8192"
+  "wide      20000x1000*1              = 16384x819"
+  "just      16385x600*1               = 16384x600"
+  "pair      9000x600*1 9000x600*1     = 9000x600 9000x600"
+)
+# "MODE SCALE" of an output as sway has it, and its logical "WIDTH HEIGHT".
+mode_of() {
+  swaymsg -t get_outputs | jq -r --arg n "$1" \
+    '.[] | select(.name == $n) | "\(.current_mode.width)x\(.current_mode.height) \(.scale)"'
+}
+logical_size() { rect "$1" | cut -d' ' -f3,4; }
+output_known() { swaymsg -t get_outputs | jq -e --arg n "$1" 'any(.[]; .name == $n)' >/dev/null; }
+# same_scale A B: two scales, as sway prints them, are one.
+same_scale() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a - b < 1e-6 && b - a < 1e-6) }'; }
+mode_is() {
+  local now
+  now=$(mode_of "$1")
+  [ "${now% *}" = "$2" ] && same_scale "${now#* }" "$3"
+}
+running_and() { alive && "$@"; }
+# lit_across FILE: each of 8 columns and 8 rows of the picture shows some
+# of the lattice.
+lit_across() {
+  local file=$1 w h i
+  IFS=x read -r w h <<<"$(size_of "$file")"
+  for ((i = 0; i < 8; i++)); do
+    for strip in "$((w / 8))x${h}+$((i * w / 8))+0" "${w}x$((h / 8))+0+$((i * h / 8))"; do
+      awk -v m="$(strip_max "$file" "$strip")" 'BEGIN { exit !(m > 0.1) }' || return 1
+    done
+  done
+}
+# small_shot NAME OUTPUT PIXEL_WIDTH SCALE: grim's picture of the output, no
+# more than 2048 pixels wide.
+small_shot() {
+  local factor
+  factor=$(awk -v w="$3" -v s="$4" 'BEGIN { f = w > 2048 ? 2048 / w : 1; printf "%.6f", s * f }')
+  grim -o "$2" -s "$factor" "$E2E_WORK/shots/$1.png"
+}
+lit_on() { small_shot "$1" "$2" "$3" "$4" && lit_across "$E2E_WORK/shots/$1.png"; }
+
+size_case() {
+  local case=$1 spec arg i x=0 mode scale lw lh bw bh whole
+  shift
+  local specs=() buffers=() names=() after=0
+  for arg; do
+    if [ "$arg" = = ]; then
+      after=1
+    elif ((after)); then
+      buffers+=("$arg")
+    else
+      specs+=("$arg")
+    fi
+  done
+  for i in "${!specs[@]}"; do
+    names+=("HEADLESS-$((i + 1))")
+    mode=${specs[i]%\**}
+    scale=${specs[i]#*\*}
+    if ! output_known "${names[i]}"; then
+      swaymsg -q create_output || compositor_failed "no output ${names[i]}"
+      wait_until output_known "${names[i]}" || compositor_failed "no ${names[i]}: $(output_rects)"
+    fi
+    swaymsg -q "output ${names[i]} mode --custom $mode scale $scale position $x 0" ||
+      compositor_failed "cannot set ${names[i]} to $mode at scale $scale"
+    wait_until mode_is "${names[i]}" "$mode" "$scale" ||
+      compositor_failed "${names[i]} is $(mode_of "${names[i]}"), not $mode at $scale"
+    wait_until test "$(rect "${names[i]}" | cut -d' ' -f1)" = "$x" ||
+      compositor_failed "${names[i]} is not at x $x: $(output_rects)"
+    x=$((x + $(logical_size "${names[i]}" | cut -d' ' -f1)))
+  done
+  note "$case: $(output_rects | tr '\n' ';')"
+  : >"$E2E_WORK/app.err"
+  start_program WAYLAND_DEBUG=client
+  log=$E2E_WORK/app.err
+  wait_until running_and covers "${names[@]}" ||
+    fail "$case: no full-screen window on every output: $(views | tr '\t\n' ' ;')"
+  local largest_w=0 largest_h=0
+  for i in "${!names[@]}"; do
+    IFS=x read -r bw bh <<<"${buffers[i]}"
+    largest_w=$((bw > largest_w ? bw : largest_w))
+    largest_h=$((bh > largest_h ? bh : largest_h))
+    wait_until running_and has_buffer "$log" "${buffers[i]}" ||
+      fail "$case: no ${buffers[i]} buffer for ${names[i]}: $(buffer_sizes "$log" | sort -u | tr '\n' ' ')"
+    read -r lw lh <<<"$(logical_size "${names[i]}")"
+    whole=$(mode_of "${names[i]}" | awk '{ s = $2; w = int(s); print (w < s ? w + 1 : w) }')
+    if [ "${buffers[i]}" != "$((lw * whole))x$((lh * whole))" ]; then
+      viewport_destinations "$log" | grep -qx "${lw}x${lh}" ||
+        fail "$case: no ${lw}x${lh} viewport for the ${buffers[i]} buffer of ${names[i]}: $(viewport_destinations "$log" | sort -u | tr '\n' ' ')"
+    fi
+    wait_until running_and lit_on "$case-${names[i]}" "${names[i]}" "${specs[i]%%x*}" "${specs[i]#*\*}" ||
+      fail "$case: ${names[i]}'s picture is not lit across (shots/$case-${names[i]}.png)"
+  done
+  for arg in $(buffer_sizes "$log" | sort -u); do
+    IFS=x read -r bw bh <<<"$arg"
+    [ "$bw" -le "$largest_w" ] && [ "$bh" -le "$largest_h" ] && [ "$bw" -le "$GL_LARGEST" ] &&
+      [ "$bh" -le "$GL_LARGEST" ] ||
+      fail "$case: a $arg buffer, larger than ${largest_w}x${largest_h}: $(buffer_sizes "$log" | sort | uniq -c | tr -s ' \n' ' ')"
+  done
+  if [ "${#names[@]}" -gt 1 ]; then
+    ! same_pictures "$E2E_WORK/shots/$case-${names[0]}.png" "$E2E_WORK/shots/$case-${names[1]}.png" ||
+      fail "$case: ${names[0]} and ${names[1]} show the same picture"
+  fi
+  note "$case: buffers made: $(buffer_sizes "$log" | sort | uniq -c | tr -s ' \n' ' '); viewports: $(viewport_destinations "$log" | sort -u | tr '\n' ' '); buffer scales: $(buffer_scales "$log" | sort -u | tr '\n' ' '); every output lit across"
+  ends_on_esc
+  only_debug_lines "$log" ||
+    fail "$case: stderr beyond the client library's log: $(grep -v '^\[' "$log" | head -n 5)"
+  note "$case: Esc: status 0"
+}
+
+sizes() {
+  local line name selected=("$@")
+  for line in "${size_cases[@]}"; do
+    read -r name _ <<<"$line"
+    if [ "${#selected[@]}" -gt 0 ] && ! printf '%s\n' "${selected[@]}" | grep -qx "$name"; then
+      continue
+    fi
+    # shellcheck disable=SC2086
+    size_case $line
+  done
+}
+
+if [ "$compositor" = kwin ]; then kwin_scale; else "$check" "$@"; fi
 stop_keys
 stop_compositor
 note "the compositors' processes: $(cat "$E2E_WORK"/ended-* | tr '\n' ',' | sed 's/,$//')"
