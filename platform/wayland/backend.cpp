@@ -78,6 +78,10 @@ std::unique_ptr<WaylandDisplay>& Connection() {
 }
 
 bool Reachable() {
+  // A termination signal while the compositor is asked ends the program
+  // as one later does (status 0), whichever window system is chosen.
+  EnsureStandardFds();
+  CatchTerminationSignals();
   Connection() = WaylandDisplay::Open();
   return Connection() != nullptr;
 }
