@@ -69,8 +69,11 @@ WaylandWindow::Surface& SurfaceOf(void* data) {
 }
 
 void OnToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
-                         wl_array*) {
+                         wl_array* states) {
   WaylandWindow::Surface& s = SurfaceOf(data);
+  const auto* state = static_cast<const std::uint32_t*>(states->data);
+  const std::size_t count = states->size / sizeof *state;
+  s.fullscreen = std::find(state, state + count, XDG_TOPLEVEL_STATE_FULLSCREEN) != state + count;
   // 0 x 0: the client chooses; kept until a size comes.
   if (width > 0 && height > 0) {
     s.width = width;
@@ -353,6 +356,18 @@ void WaylandWindow::Layout(bool always) {
 }
 
 void WaylandWindow::Configured(Surface& s, int, int) {
+  if (s.output != nullptr) {
+    // Its output may have gone since the surface asked to cover it: mapped
+    // now, the compositor would put it elsewhere (sway: full screen on the
+    // focused output, over the window that covers that one).
+    if (s.output->gone) return;
+    if (s.fullscreen) {
+      s.fullscreenAsked = false;
+    } else if (!s.fullscreenAsked) {
+      xdg_toplevel_set_fullscreen(s.toplevel, s.output->output);
+      s.fullscreenAsked = true;
+    }
+  }
   s.configured = true;
   Layout(false);
   Invalidate();

@@ -109,6 +109,10 @@ class WaylandWindow : public FormWindow {
     wp_viewport* viewport = nullptr;  // with a fractional scale
     wp_fractional_scale_v1* fractional = nullptr;
     bool configured = false;
+    // The last configure's state, and whether a set_fullscreen has gone out
+    // since the compositor last granted it (the first goes with the role).
+    bool fullscreen = false;
+    bool fullscreenAsked = true;
     int width = 0, height = 0;  // as last configured, logical pixels
     // Its part of the client area, in client pixels.
     int left = 0, top = 0, partWidth = 0, partHeight = 0;
@@ -116,7 +120,11 @@ class WaylandWindow : public FormWindow {
     double scale = 1;                     // buffer pixels per logical pixel
     int bufferWidth = 0, bufferHeight = 0;
   };
-  // xdg_surface.configure and xdg_toplevel's configure and close.
+  // xdg_surface.configure and xdg_toplevel's configure and close. A
+  // surface on an output is full screen there, always: a configure without
+  // the state (the compositor gave it to another window) asks for it again,
+  // once until it is granted; one on an output that has gone is never
+  // configured (no buffer maps it: the loop drops it).
   void Configured(Surface& s, int width, int height);
   void CloseRequested(Surface& s);
   // fractional-scale-v1's preferred scale for a surface.
