@@ -80,10 +80,14 @@ std::unique_ptr<WaylandDisplay>& Connection() {
 }
 
 bool Reachable() {
-  // A termination signal while the compositor is asked ends the program
-  // as one later does (status 0), whichever window system is chosen.
+  // A termination signal from here on ends the program as one later does
+  // (status 0), whichever window system is chosen: the wait for the
+  // compositor's answer gives way to it, and the stop's bounded time ends
+  // any other wait of the start-up (Xlib's for an X server that says
+  // nothing).
   EnsureStandardFds();
   CatchTerminationSignals();
+  BoundStops();
   Connection() = WaylandDisplay::Open();
   return Connection() != nullptr;
 }

@@ -9,7 +9,8 @@
 # that accepts and says nothing, one that sends noise, one that listens and
 # never accepts. The program gives up on it, says so in one line and falls
 # back to X11 as above; a SIGTERM while it still waits for an answer ends it
-# with status 0.
+# with status 0, as one does while Xlib waits on an X server that says
+# nothing.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -84,6 +85,32 @@ for mode in silent noise; do
   note "a socket that is no compositor ($mode): SIGTERM while connecting ends the program with status 0"
   stop_mute
 done
+
+# The same while Xlib waits on an X server that says nothing (the program
+# catches the signals before it asks either window system): a socket where
+# Xlib looks for display :N first, N one that is free.
+unset WAYLAND_DISPLAY
+mkdir "$E2E_WORK/mute-x"
+for ((n = 200; n < 300; n++)); do
+  /usr/bin/python3 "$(dirname "$0")/wl_mute_compositor.py" silent "@/tmp/.X11-unix/X$n" \
+    "$E2E_WORK/mute-x" 2>>"$E2E_WORK/mute-x.log" &
+  MUTE_PID=$!
+  E2E_PIDS+=("$MUTE_PID")
+  wait_until bash -c "test -e '$E2E_WORK/mute-x/ready' || ! kill -0 $MUTE_PID 2>/dev/null" || true
+  [ -e "$E2E_WORK/mute-x/ready" ] && [ ! -e "/tmp/.X11-unix/X$n" ] && break
+  stop_process "$MUTE_PID"
+  rm -f "$E2E_WORK/mute-x/ready"
+done
+[ "$n" -lt 300 ] || { cat "$E2E_WORK/mute-x.log" >&2; fail "no free display number for a mute X server"; }
+DISPLAY=:$n "$PROGRAM" 2>"$E2E_WORK/app.err" &
+APP_PID=$!
+E2E_PIDS+=("$APP_PID")
+wait_until test -e "$E2E_WORK/mute-x/heard" || fail "the program never wrote to the mute X server :$n"
+kill -TERM "$APP_PID"
+wait_app
+[ "$APP_STATUS" = 0 ] || fail "SIGTERM while Xlib waits on :$n: exit status $APP_STATUS"
+note "an X server that says nothing (:$n): SIGTERM while connecting ends the program with status 0"
+stop_process "$MUTE_PID"
 
 # Weston as a compositor without xdg_wm_base: its full-screen shell.
 runtime=$E2E_WORK/run

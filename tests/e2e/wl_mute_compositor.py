@@ -9,8 +9,10 @@ MODE silent: accepts each connection, reads what comes and answers nothing.
              each run), then reads and answers nothing.
      deaf:   listens and never accepts (a connect still succeeds: the kernel
              queues it).
-NOTES, a folder: "ready" appears there once the socket listens, "heard" once
-a client's first bytes have come (silent, noise). Runs until killed.
+SOCKET is a path, or @NAME for NAME in the abstract namespace (where Xlib
+looks for an X server first). NOTES, a folder: "ready" appears there once
+the socket listens, "heard" once a client's first bytes have come (silent,
+noise). Runs until killed; ends with status 1 when SOCKET is taken.
 """
 import os
 import random
@@ -32,7 +34,10 @@ def main():
     if mode not in ("silent", "noise", "deaf"):
         sys.exit(f"unknown mode {mode}")
     listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    listener.bind(path)
+    try:
+        listener.bind("\0" + path[1:] if path.startswith("@") else path)
+    except OSError as error:
+        sys.exit(f"{path}: {error}")
     listener.listen(8)
     note(folder, "ready")
     if mode == "deaf":
