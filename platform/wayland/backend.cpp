@@ -5,9 +5,11 @@
 //
 // The choice at start-up: Wayland when the environment names a compositor
 // (WAYLAND_DISPLAY or WAYLAND_SOCKET, as Xlib reads DISPLAY), it can be
-// reached and it offers xdg-shell (xdg_wm_base); X11 otherwise, so XWayland
-// stays the fallback. The connection the question was asked on is the one
-// used.
+// reached, it answers within a bound (display.cpp) and it offers xdg-shell
+// (xdg_wm_base); X11 otherwise, so XWayland stays the fallback (one that
+// does not answer is named in a line). The connection the question was
+// asked on is the one used. The termination signals are caught before the
+// question is asked.
 //
 // Two backends in one executable: backend.h's window-system entries are
 // defined once (window_system.cpp) and forward to a table of entry points
@@ -78,6 +80,14 @@ std::unique_ptr<WaylandDisplay>& Connection() {
 }
 
 bool Reachable() {
+  // A termination signal from here on ends the program as one later does
+  // (status 0), whichever window system is chosen: the wait for the
+  // compositor's answer gives way to it, and the stop's bounded time ends
+  // any other wait of the start-up (Xlib's for an X server that says
+  // nothing).
+  EnsureStandardFds();
+  CatchTerminationSignals();
+  BoundStops();
   Connection() = WaylandDisplay::Open();
   return Connection() != nullptr;
 }

@@ -15,6 +15,8 @@
 #include "fractional-scale-v1-client-protocol.h"
 #include "platform/backend.h"
 #include "platform/posix/clock.h"
+#include "platform/posix/signals.h"
+#include "platform/report.h"
 #include "platform/wayland/pointer.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -154,6 +156,78 @@ void OnRepeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::int32_t dela
 const wl_keyboard_listener kKeyboard = {OnKeymap, OnKeyboardEnter, OnKeyboardLeave,
                                         OnKey,    OnModifiers,     OnRepeatInfo};
 
+// --- the start-up's round trips
+
+// How long the compositor gets to answer each round trip of the start-up
+// (ms). A compositor answers these at once; a socket that accepts (or
+// merely listens: the kernel queues the connection) and never answers must
+// not hold the program for ever.
+constexpr int kAnswerMs = 2000;
+
+void OnSyncDone(void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }
+const wl_callback_listener kSync = {OnSyncDone};
+
+// A wl_display_roundtrip that waits at most kAnswerMs for the answer. A
+// termination signal meanwhile ends the program with status 0, as it does
+// once the window is up: nothing has been shown yet. False, with `why`
+// set, when the compositor did not answer in time or the connection failed.
+bool BoundedRoundtrip(wl_display* display, std::string& why) {
+  bool done = false;
+  wl_callback* sync = wl_display_sync(display);
+  wl_callback_add_listener(sync, &kSync, &done);
+  const std::uint64_t deadline = MonotonicMs() + kAnswerMs;
+  // The library's own error where it has one (a protocol error: EPROTO).
+  auto broken = [&why, display, sync](int error) {
+    if (wl_display_get_error(display) != 0) error = wl_display_get_error(display);
+    why = std::string("the connection failed (") + std::strerror(error) + ")";
+    wl_callback_destroy(sync);
+    return false;
+  };
+  while (!done) {
+    while (wl_display_prepare_read(display) != 0) {
+      if (wl_display_dispatch_pending(display) < 0) return broken(errno);
+    }
+    if (done) {
+      wl_display_cancel_read(display);
+      break;
+    }
+    bool unsent = false;
+    if (wl_display_flush(display) < 0) {
+      if (errno != EAGAIN) {
+        const int error = errno;
+        wl_display_cancel_read(display);
+        return broken(error);
+      }
+      unsent = true;
+    }
+    const std::uint64_t now = MonotonicMs();
+    if (now >= deadline) {
+      wl_display_cancel_read(display);
+      why = "it did not answer within " + std::to_string(kAnswerMs / 1000) + " s";
+      wl_callback_destroy(sync);
+      return false;
+    }
+    pollfd fds[2] = {
+        {wl_display_get_fd(display), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0},
+        {TerminationSignalFd(), POLLIN, 0}};
+    const int ready = poll(fds, 2, static_cast<int>(deadline - now));
+    if (ready < 0 && errno != EINTR) {
+      const int error = errno;
+      wl_display_cancel_read(display);
+      return broken(error);
+    }
+    if (ready > 0 && (fds[1].revents & POLLIN)) std::exit(0);
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
+      if (wl_display_read_events(display) < 0) return broken(errno);
+    } else {
+      wl_display_cancel_read(display);
+    }
+    if (wl_display_dispatch_pending(display) < 0) return broken(errno);
+  }
+  wl_callback_destroy(sync);
+  return true;
+}
+
 }  // namespace
 
 WaylandDisplay& Compositor() { return *g_display; }
@@ -175,8 +249,15 @@ std::unique_ptr<WaylandDisplay> WaylandDisplay::Open() {
   wl_registry_add_listener(d->registry_, &kRegistry, d.get());
   // The globals, then what binding them brought (outputs' places, the
   // seat's capabilities), then the keymap that the capabilities brought.
+  // A compositor that does not answer is left for X11, with a line: unlike
+  // one that is not there, it is broken.
   for (int i = 0; i < 3; ++i) {
-    if (wl_display_roundtrip(d->display_) < 0) return nullptr;
+    std::string why;
+    if (!BoundedRoundtrip(d->display_, why)) {
+      NoteOnce("wayland", "cannot use the Wayland compositor " + d->name_ + ": " + why +
+                              "; falling back to X11");
+      return nullptr;
+    }
   }
   if (d->wmBase_ == nullptr || d->compositor_ == nullptr) return nullptr;
   g_display = d.get();

@@ -73,8 +73,10 @@ struct WaylandEvent {
 class WaylandDisplay {
  public:
   // Connects to the compositor WAYLAND_DISPLAY (or WAYLAND_SOCKET) names,
-  // when one is named: null when none is, when it cannot be reached, or when
-  // it offers no xdg-shell.
+  // when one is named: null when none is, when it cannot be reached, when
+  // it does not answer within 2 s or the connection fails (said in a line),
+  // or when it offers no xdg-shell. A termination signal while it waits
+  // ends the program with status 0 (CatchTerminationSignals first).
   static std::unique_ptr<WaylandDisplay> Open();
   ~WaylandDisplay();
   WaylandDisplay(const WaylandDisplay&) = delete;

@@ -70,8 +70,11 @@ WaylandWindow::Surface& SurfaceOf(void* data) {
 }
 
 void OnToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
-                         wl_array*) {
+                         wl_array* states) {
   WaylandWindow::Surface& s = SurfaceOf(data);
+  const auto* state = static_cast<const std::uint32_t*>(states->data);
+  const std::size_t count = states->size / sizeof *state;
+  s.fullscreen = std::find(state, state + count, XDG_TOPLEVEL_STATE_FULLSCREEN) != state + count;
   // 0 x 0: the client chooses; kept until a size comes.
   if (width > 0 && height > 0) {
     s.width = width;
@@ -93,6 +96,11 @@ void OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) 
   s.window->Configured(s, s.width, s.height);
 }
 const xdg_surface_listener kSurface = {OnSurfaceConfigure};
+
+void OnRepairDone(void* data, wl_callback*, std::uint32_t) {
+  static_cast<WaylandWindow*>(data)->RepairDone();
+}
+const wl_callback_listener kRepair = {OnRepairDone};
 
 void OnPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t numerator) {
   WaylandWindow::Surface& s = SurfaceOf(data);
@@ -190,6 +198,7 @@ WaylandWindow::~WaylandWindow() {
   // The bar's subsurfaces before the surfaces they lie on.
   statusBar_.reset();
   for (auto& s : surfaces_) DropSurface(*s);
+  if (repair_ != nullptr) wl_callback_destroy(repair_);
   if (CurrentGlContext() != nullptr) DropFramebuffer();
 }
 
@@ -321,14 +330,17 @@ void WaylandWindow::Show() {
 void WaylandWindow::OutputsChanged() {
   if (!shown_ || !CoversScreen()) return;
   WaylandDisplay& d = Compositor();
+  bool dropped = false;
   for (auto it = surfaces_.begin(); it != surfaces_.end();) {
     if ((*it)->output != nullptr && (*it)->output->gone) {
+      dropped = dropped || (*it)->configured;
       DropSurface(**it);
       it = surfaces_.erase(it);
     } else {
       ++it;
     }
   }
+  if (dropped) RepairFullscreen();
   for (const auto& o : d.outputs()) {
     if (!o->ready || o->gone || o->width <= 0 || o->height <= 0) continue;
     const bool covered = std::any_of(surfaces_.begin(), surfaces_.end(),
@@ -439,9 +451,36 @@ void WaylandWindow::Layout(bool always) {
 }
 
 void WaylandWindow::Configured(Surface& s, int, int) {
+  if (s.output != nullptr) {
+    // Its output may have gone since the surface asked to cover it: mapped
+    // now, the compositor would put it elsewhere.
+    if (s.output->gone) return;
+    if (repair_ != nullptr && s.configured && !s.fullscreen) {
+      xdg_toplevel_set_fullscreen(s.toplevel, s.output->output);
+    }
+  }
   s.configured = true;
   Layout(false);
   Invalidate();
+}
+
+// Only while the compositor may still act on the dropped surface: a window
+// moved off its output later (by the user, or by the compositor's rules)
+// stays where it was put.
+void WaylandWindow::RepairFullscreen() {
+  for (auto& s : surfaces_) {
+    if (s->output != nullptr && s->configured && !s->fullscreen) {
+      xdg_toplevel_set_fullscreen(s->toplevel, s->output->output);
+    }
+  }
+  if (repair_ != nullptr) wl_callback_destroy(repair_);
+  repair_ = wl_display_sync(Compositor().display());
+  wl_callback_add_listener(repair_, &kRepair, this);
+}
+
+void WaylandWindow::RepairDone() {
+  wl_callback_destroy(repair_);
+  repair_ = nullptr;
 }
 
 void WaylandWindow::ScaleChanged(Surface& s, double scale) {

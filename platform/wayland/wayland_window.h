@@ -45,6 +45,7 @@
 #include "platform/wayland/status_bar.h"
 #include "platform/window.h"
 
+struct wl_callback;
 struct wl_egl_window;
 struct wl_surface;
 struct wp_fractional_scale_v1;
@@ -121,6 +122,7 @@ class WaylandWindow : public FormWindow {
     wp_viewport* viewport = nullptr;  // when the buffer needs one
     wp_fractional_scale_v1* fractional = nullptr;
     bool configured = false;
+    bool fullscreen = false;    // the last configure's state
     int width = 0, height = 0;  // as last configured, logical pixels
     // Its part of the client area, in client pixels.
     int left = 0, top = 0, partWidth = 0, partHeight = 0;
@@ -133,8 +135,16 @@ class WaylandWindow : public FormWindow {
     int bufferScale = 1;                          // as last set
     int viewportWidth = -1, viewportHeight = -1;  // as last set; -1: none
   };
-  // xdg_surface.configure and xdg_toplevel's configure and close.
+  // xdg_surface.configure and xdg_toplevel's configure and close. A
+  // surface on an output that has gone is never configured: no buffer maps
+  // it, and the loop drops it. One that the compositor mapped all the same
+  // (the output went while its first buffer was on the way) may have taken
+  // the full screen of another output's window (sway puts it full screen on
+  // the focused output): until the compositor has seen the drop, a window
+  // whose surface lacks the state asks for it again (RepairFullscreen).
   void Configured(Surface& s, int width, int height);
+  // The round trip after a drop of a gone output's surface has come back.
+  void RepairDone();
   void CloseRequested(Surface& s);
   // fractional-scale-v1's preferred scale for a surface.
   void ScaleChanged(Surface& s, double scale);
@@ -155,8 +165,13 @@ class WaylandWindow : public FormWindow {
   bool EnsureFramebuffer();
   void DropFramebuffer();
   void SyncStatusBar();
+  // A surface of a gone output was dropped: every other one that is not
+  // full screen asks for it on its output, now and on each configure
+  // without the state until a round trip has come back.
+  void RepairFullscreen();
 
   std::vector<std::unique_ptr<Surface>> surfaces_;
+  wl_callback* repair_ = nullptr;  // RepairFullscreen's round trip
   bool shown_ = false;
   bool needsPaint_ = false;
   EGLConfig config_ = nullptr;  // the pixel format, once set

@@ -3,6 +3,8 @@
 # change under it and outputs with scales:
 #   wayland_outputs.sh sway hotplug  outputs added, moved, resized and
 #                                    removed while it runs, the last one too
+#   wayland_outputs.sh sway blink    outputs added and removed at once, again
+#                                    and again
 #   wayland_outputs.sh sway scale    an output at scale 2 beside one at 1
 #                                    (sway offers integer scales only)
 #   wayland_outputs.sh kwin scale    a fractional scale of 1.5
@@ -23,6 +25,12 @@
 # changes with the bounding box; removed → the first output shows again what
 # it showed alone; every output removed → the program goes on, and covers
 # the output that comes, turning; Esc → status 0, nothing on stderr.
+# sway blink: an output added and removed as soon as it is there, before
+# the program can have finished covering it (its surface may name an output
+# that is already gone), BLINKS times → each time, once the program has
+# heard the removal and its window there is gone, its one window covers the
+# remaining output full screen, edge to edge; then one output added and
+# removed at the pace of hotplug, the same; Esc → status 0.
 # sway scale: buffers at each output's pixel size (the client library's
 # log, WAYLAND_DEBUG=client): 1024x768 with buffer scale 2 for the 512x384
 # logical output, 800x600 for the other, never one at the logical size; the
@@ -43,15 +51,15 @@
 # Each change is followed by waiting for what it does (sway's tree, the
 # pictures), never by sleeping.
 set -euo pipefail
-compositor=${1:?usage: wayland_outputs.sh sway hotplug|scale|sizes, or kwin scale}
-check=${2:?usage: wayland_outputs.sh sway hotplug|scale|sizes, or kwin scale}
+compositor=${1:?usage: wayland_outputs.sh sway hotplug|blink|scale|sizes, or kwin scale}
+check=${2:?usage: wayland_outputs.sh sway hotplug|blink|scale|sizes, or kwin scale}
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/wayland_scale_lib.sh"
 source "$(dirname "$0")/wl_pictures.sh"
 shift 2  # (after lib.sh, which may start the script again with its arguments)
 
 case $compositor/$check in
-  sway/hotplug | sway/scale | sway/sizes)
+  sway/hotplug | sway/blink | sway/scale | sway/sizes)
     for tool in sway swaymsg grim jq convert compare identify; do
       command -v "$tool" >/dev/null || fail "$tool is not installed"
     done
@@ -144,7 +152,7 @@ if [ "$compositor" = kwin ]; then
   E2E_PIDS+=("$!")
   wait_until test -S "$runtime/wayland-kwin" || compositor_failed "kwin did not start"
   export WAYLAND_DISPLAY=$runtime/wayland-kwin
-elif [ "$check" = hotplug ]; then
+elif [ "$check" = hotplug ] || [ "$check" = blink ]; then
   # The monitors are windows of an outer sway (headless), which tiles them
   # side by side: the program's sway (on the Wayland backend) gains one with
   # create_output and loses it when the outer sway closes its window. (Sway
@@ -314,6 +322,78 @@ hotplug() {
   ends_on_esc
   [ ! -s "$E2E_WORK/app.err" ] || fail "stderr: $(cat "$E2E_WORK/app.err")"
   note "Esc: status 0, nothing on stderr"
+}
+
+# "OUTPUT<tab>FULLSCREEN<tab>X Y W H<tab>X Y W H", the window's rectangle
+# then its output's, a line for each window of the program.
+placed_views() {
+  swaymsg -t get_tree | jq -r '
+    .nodes[] | select(.type == "output") | .name as $output | .rect as $r
+    | .. | objects | select(.app_id? == "vellumrig")
+    | "\($output)\t\(.fullscreen_mode)\t\(.rect.x) \(.rect.y) \(.rect.width) \(.rect.height)\t\($r.x) \($r.y) \($r.width) \($r.height)"'
+}
+# covers_only NAME: the program's one window is on NAME, full screen and
+# as large as NAME.
+covers_only() {
+  local list output mode window whole
+  list=$(placed_views)
+  [ "$(grep -c . <<<"$list")" = 1 ] || return 1
+  IFS=$'\t' read -r output mode window whole <<<"$list"
+  [ "$output" = "$1" ] && [ "$mode" = 1 ] && [ "$window" = "$whole" ]
+}
+# new_output GONE: the name of an output whose window the outer sway has,
+# other than WL-1 and GONE.
+new_output() {
+  swaymsg -s "$OUTER_SOCK" -t get_tree |
+    jq -r '.. | objects | select(.name? // "" | test("^wlroots - WL-[0-9]+$")) | .name' |
+    sed 's/^wlroots - //' | grep -vx -e WL-1 -e "$1" | head -n 1
+}
+# Whether the program has heard the removal of every wl_output it heard of
+# but the first (WL-1's): the client library's log of its events, on the
+# registry that heard the first global (the program's; EGL has its own).
+heard_removals() {
+  awk '
+    /wl_registry@[0-9]+\.global(_remove)?\(/ {
+      registry = $2; sub(/\..*/, "", registry)
+      if (mine == "") mine = registry
+      if (registry != mine) next
+      name = $0; sub(/.*\.global(_remove)?\(/, "", name); sub(/[,)].*/, "", name)
+      if ($0 ~ /\.global_remove\(/) gone[name] = 1
+      else if ($0 ~ /"wl_output"/ && !(name in seen)) { seen[name] = 1; order[++n] = name }
+    }
+    END { for (i = 2; i <= n; i++) if (!(order[i] in gone)) exit 1 }' "$1"
+}
+
+blink() {
+  local i name="" blinks=${BLINKS:-12} log=$E2E_WORK/app.err
+  wait_until outputs_are WL-1 || compositor_failed "no output WL-1: $(output_rects)"
+  start_program WAYLAND_DEBUG=client
+  wait_until covers_only WL-1 || fail "no full-screen window on WL-1: $(placed_views | tr '\t\n' ' ;')"
+  for ((i = 1; i <= blinks; i++)); do
+    swaymsg -q create_output || compositor_failed "no output added"
+    wait_until eval 'name=$(new_output "$name")' '&& [ -n "$name" ]' ||
+      compositor_failed "the outer sway has no window of the added output"
+    unplug "$name"
+    wait_until outputs_are WL-1 || compositor_failed "$name is still there: $(output_rects)"
+    wait_until heard_removals "$log" || fail "the program never heard that $name went"
+    wait_until covers_only WL-1 ||
+      fail "$name came and went at once ($i of $blinks): $(placed_views | tr '\t\n' ' ;')"
+    alive
+  done
+  # The window the last one may have left behind wakes late: one more
+  # output, which the program covers, then removed as in hotplug.
+  swaymsg -q create_output || compositor_failed "no output added"
+  wait_until eval 'name=$(new_output "$name")' '&& [ -n "$name" ]' ||
+    compositor_failed "the outer sway has no window of the added output"
+  wait_until covers WL-1 "$name" || fail "no full-screen window on $name: $(placed_views | tr '\t\n' ' ;')"
+  unplug "$name"
+  wait_until outputs_are WL-1 || compositor_failed "$name is still there: $(output_rects)"
+  wait_until covers_only WL-1 || fail "after $name went: $(placed_views | tr '\t\n' ' ;')"
+  note "$blinks outputs added and removed at once: each time the one window covers WL-1 full screen"
+  ends_on_esc
+  only_debug_lines "$log" ||
+    fail "stderr beyond the client library's log: $(grep -v '^\[' "$log" | head -n 5)"
+  note "Esc: status 0, nothing on stderr but the client library's log"
 }
 
 scale() {
