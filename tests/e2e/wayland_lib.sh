@@ -112,32 +112,6 @@ standing_on() {
   shot "$1-a" "$1" && shot "$1-b" "$1" || return 1
   same_pictures "$E2E_WORK/shots/$1-a.png" "$E2E_WORK/shots/$1-b.png"
 }
-# keys_handled: every key typed so far has been handled. Nothing the test
-# can ask orders a compositor's keys with the program's pictures, and two
-# equal pictures in a row do not prove the lattice stands still (a busy
-# machine may draw no frame between them). But a client gets its keys in
-# the order typed: once the status bar that a later H shows is on screen,
-# and the H after it has hidden it again, every key before them was handled.
-# Needs the bar (WL_WIDGETS=1); without it the caller's own wait is all.
-keys_handled() {
-  [ "${widgets:-0}" = 1 ] || return 0
-  local name _x _y _w h
-  read -r name _x _y _w h < <(bar_output)
-  drv_key h
-  wait_until bar_face_on "$name" "$h" || fail "H did not show the status bar (the barrier after a key)"
-  drv_key h
-  wait_until bar_gone_on "$name" "$h" || fail "H again did not hide the status bar (the barrier after a key)"
-}
-# bar_output: "NAME X Y WIDTH HEIGHT" of the leftmost output whose bottom
-# edge is the client area's, where the status bar's first panel shows.
-bar_output() {
-  drv_outputs | awk '{ b = $3 + $5; line[NR] = $0; bot[NR] = b; x[NR] = $2; if (b > m) m = b }
-    END { for (i = 1; i <= NR; i++) if (bot[i] == m && (best == "" || x[i] < x[best])) best = i; print line[best] }'
-}
-# bar_face_on NAME HEIGHT / bar_gone_on NAME HEIGHT: the first panel's face
-# (f0f0f0, ten rows above the bottom, at x 128) shows on that output, or not.
-bar_face_on() { shot bar-barrier "$1" && [ "$(pixel 128 $(($2 - 10)) "$E2E_WORK/shots/bar-barrier.png")" = f0f0f0 ]; }
-bar_gone_on() { shot bar-barrier "$1" && [ "$(pixel 128 $(($2 - 10)) "$E2E_WORK/shots/bar-barrier.png")" != f0f0f0 ]; }
 every_output_edge_to_edge() {
   local name x y w h
   while read -r name x y w h; do

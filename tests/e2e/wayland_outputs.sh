@@ -268,6 +268,7 @@ hotplug() {
   wait_until turning_on WL-1 || fail "the lattice does not turn"
   note "one output, WL-1 ${w1}x${h1}: the lattice edge to edge, turning"
   type_keys t
+  keys_handled
   wait_until standing_on WL-1 || fail "T: the lattice still turns"
   cp "$E2E_WORK/shots/WL-1-b.png" "$E2E_WORK/shots/one.png"
 

@@ -12,3 +12,30 @@ lattice_edge_to_edge() {
   done
 }
 same_pictures() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = 0 ]; }
+# keys_handled: every key typed so far has been handled. Nothing the test
+# can ask orders a compositor's keys with the program's pictures, and two
+# equal pictures in a row do not prove the lattice stands still (a busy
+# machine may draw no frame between them). But a client gets its keys in
+# the order typed: once the status bar that a later H shows is on screen,
+# and the H after it has hidden it again, every key before them was handled.
+# Needs the bar (not WL_WIDGETS=0), and the script's shot, type_keys and
+# output_rects.
+keys_handled() {
+  [ "${widgets:-1}" = 1 ] || return 0
+  local name _x _y _w h _rest
+  read -r name _x _y _w h _rest < <(bar_output)
+  type_keys h
+  wait_until bar_face_on "$name" "$h" || fail "H did not show the status bar (the barrier after a key)"
+  type_keys h
+  wait_until bar_gone_on "$name" "$h" || fail "H again did not hide the status bar (the barrier after a key)"
+}
+# bar_output: "NAME X Y WIDTH HEIGHT ..." of the leftmost output whose bottom
+# edge is the client area's, where the status bar's first panel shows.
+bar_output() {
+  output_rects | awk '{ b = $3 + $5; line[NR] = $0; bot[NR] = b; x[NR] = $2; if (b > m) m = b }
+    END { for (i = 1; i <= NR; i++) if (bot[i] == m && (best == "" || x[i] < x[best])) best = i; print line[best] }'
+}
+# bar_face_on NAME HEIGHT / bar_gone_on NAME HEIGHT: the first panel's face
+# (f0f0f0, ten rows above the bottom, at x 128) shows on that output, or not.
+bar_face_on() { shot bar-barrier "$1" && [ "$(pixel 128 $(($2 - 10)) "$E2E_WORK/shots/bar-barrier.png")" = f0f0f0 ]; }
+bar_gone_on() { shot bar-barrier "$1" && [ "$(pixel 128 $(($2 - 10)) "$E2E_WORK/shots/bar-barrier.png")" != f0f0f0 ]; }
