@@ -143,7 +143,9 @@ void X11Window::Adopt(Window w) {
     Fatal("window " + IdText(w) + " has a visual (" + IdText(visualId_) +
           ") that OpenGL cannot draw into");
   }
-  gl_.Attach(d, w, attrs.width, attrs.height, w != Server().root);
+  // GL never draws into a window another client sizes (gl_drawable.h).
+  gl_.Attach(d, w, attrs.width, attrs.height,
+             w == Server().root ? GlDrawable::Child::kNever : GlDrawable::Child::kAlways);
 }
 
 void X11Window::NoteErrorAbout(unsigned long resource) {
@@ -173,6 +175,8 @@ void X11Window::ShowAdopted() {
   // Drawn into whether or not its owner shows it.
   mapped_ = true;
   needsPaint_ = true;
+  // GL's child got its size after the context was made current on it.
+  sizeChanged_ = true;
   DeliverResize(configuredWidth_, configuredHeight_);
 }
 
@@ -187,6 +191,9 @@ void X11Window::HandleAdoptedEvent(const XEvent& event) {
           event.xconfigure.height != configuredHeight_) {
         configuredWidth_ = event.xconfigure.width;
         configuredHeight_ = event.xconfigure.height;
+        // GL's child follows at once; the driver learns its new size before
+        // the next frame rather than after it.
+        sizeChanged_ = true;
         DeliverResize(configuredWidth_, configuredHeight_);
         needsPaint_ = true;
       }
