@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/posix/signals.h"
+#include "platform/posix/stop_deadline.h"
 #include "platform/report.h"
 #include "platform/saver_window.h"
 #include "platform/x11/connection.h"
@@ -157,7 +158,10 @@ bool X11Window::SaverStopping() const {
 }
 
 void X11Window::CloseIfGone() {
-  if (gone_ && !form().Closing()) DeliverClose();
+  if (!gone_ || form().Closing()) return;
+  // As a termination signal does: the clean-up's time starts now.
+  ArmStopDeadline(0);
+  DeliverClose();
 }
 
 // The root window cannot have a child drawn into in its place (that would be
