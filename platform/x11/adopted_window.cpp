@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/posix/signals.h"
+#include "platform/posix/stop_deadline.h"
 #include "platform/report.h"
 #include "platform/saver_window.h"
 #include "platform/x11/connection.h"
@@ -143,7 +144,9 @@ void X11Window::Adopt(Window w) {
     Fatal("window " + IdText(w) + " has a visual (" + IdText(visualId_) +
           ") that OpenGL cannot draw into");
   }
-  gl_.Attach(d, w, attrs.width, attrs.height, w != Server().root);
+  // GL never draws into a window another client sizes (gl_drawable.h).
+  gl_.Attach(d, w, attrs.width, attrs.height,
+             w == Server().root ? GlDrawable::Child::kNever : GlDrawable::Child::kAlways);
 }
 
 void X11Window::NoteErrorAbout(unsigned long resource) {
@@ -155,7 +158,10 @@ bool X11Window::SaverStopping() const {
 }
 
 void X11Window::CloseIfGone() {
-  if (gone_ && !form().Closing()) DeliverClose();
+  if (!gone_ || form().Closing()) return;
+  // As a termination signal does: the clean-up's time starts now.
+  ArmStopDeadline(0);
+  DeliverClose();
 }
 
 // The root window cannot have a child drawn into in its place (that would be
@@ -173,6 +179,8 @@ void X11Window::ShowAdopted() {
   // Drawn into whether or not its owner shows it.
   mapped_ = true;
   needsPaint_ = true;
+  // GL's child got its size after the context was made current on it.
+  sizeChanged_ = true;
   DeliverResize(configuredWidth_, configuredHeight_);
 }
 
@@ -187,6 +195,9 @@ void X11Window::HandleAdoptedEvent(const XEvent& event) {
           event.xconfigure.height != configuredHeight_) {
         configuredWidth_ = event.xconfigure.width;
         configuredHeight_ = event.xconfigure.height;
+        // GL's child follows at once; the driver learns its new size before
+        // the next frame rather than after it.
+        sizeChanged_ = true;
         DeliverResize(configuredWidth_, configuredHeight_);
         needsPaint_ = true;
       }

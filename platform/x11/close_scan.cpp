@@ -21,8 +21,6 @@ struct CloseScan {
   Window window = None;
   Atom protocols = None;
   Atom deleteWindow = None;
-  // A window another client made (the saver's) closes when destroyed.
-  bool adopted = false;
   bool deleteRequested = false;
   // Key presses on the window, looked up once the scan is over; a few are
   // enough, as a closing key behind many other keys is found on a later look.
@@ -38,7 +36,8 @@ Bool NoteCloseRequest(::Display*, XEvent* event, XPointer arg) {
   if (event->type == ClientMessage && event->xclient.message_type == scan->protocols &&
       static_cast<Atom>(event->xclient.data.l[0]) == scan->deleteWindow) {
     scan->deleteRequested = true;
-  } else if (event->type == DestroyNotify && scan->adopted) {
+  } else if (event->type == DestroyNotify) {
+    // Destroyed by another client: the form closes (X11Window::HandleEvent).
     scan->deleteRequested = true;
   } else if (event->type == KeyPress && scan->keyCount < scan->keys.size()) {
     scan->keys[scan->keyCount++] = event->xkey;
@@ -50,7 +49,6 @@ bool Scan(TForm& main, const X11Window& window) {
   Connection& c = Server();
   CloseScan scan;
   scan.window = window.xid();
-  scan.adopted = window.Adopted();
   scan.protocols = c.wmProtocols;
   scan.deleteWindow = c.wmDeleteWindow;
   // With a predicate that never matches, XCheckIfEvent reads what the
@@ -74,7 +72,7 @@ bool X11CloseRequestQueued(TForm* main) {
   WindowPeer* peer = main != nullptr ? main->Peer() : nullptr;
   X11Window* window = peer != nullptr ? X11Window::FromHandle(peer->Handle()) : nullptr;
   if (window == nullptr) return false;
-  // The saver's window gone (its host destroyed it) counts as a close.
+  // The window gone (destroyed by another client) counts as a close.
   if (!window->Gone() && !Scan(*main, *window)) return false;
   // The close is as good as decided: the rest of the frame is dropped.
   ArmStopDeadline(0);

@@ -9,14 +9,13 @@
 
 namespace platform {
 
-void GlDrawable::Attach(::Display* display, Window window, int width, int height,
-                        bool childAllowed) {
+void GlDrawable::Attach(::Display* display, Window window, int width, int height, Child child) {
   Detach();
   display_ = display;
   window_ = window;
   width_ = width;
   height_ = height;
-  childAllowed_ = childAllowed;
+  childPolicy_ = child;
 }
 
 void GlDrawable::Detach() {
@@ -36,25 +35,46 @@ bool GlDrawable::Oversized() const {
   return maxWidth_ > 0 && (width_ > maxWidth_ || height_ > maxHeight_);
 }
 
-bool GlDrawable::Fits() const { return childAllowed_ || !Oversized(); }
+bool GlDrawable::UsesChild() const {
+  switch (childPolicy_) {
+    case Child::kNever:
+      return false;
+    case Child::kWhenOversized:
+      return Oversized();
+    case Child::kAlways:
+      return true;
+  }
+  return false;
+}
+
+bool GlDrawable::Fits() const { return childPolicy_ != Child::kNever || !Oversized(); }
+
+void GlDrawable::CreateChild(int x, int y, int width, int height) {
+  if (child_ != None) return;
+  TrapXErrors([&] {
+    XSetWindowAttributes attrs{};
+    attrs.background_pixel = 0;
+    attrs.event_mask = ExposureMask;
+    child_ = XCreateWindow(display_, window_, x, y, static_cast<unsigned>(width),
+                           static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWBackPixel | CWEventMask, &attrs);
+  });
+}
 
 bool GlDrawable::MakeCurrent(GLXContext context) {
   if (window_ == None || context == nullptr) return false;
   context_ = context;
   if (maxWidth_ == 0) {
-    // A window no larger than the screen is one the driver draws into on
-    // this display; a larger one is not handed to GL before GL's limit is
-    // known, which a stand-in child tells.
+    // A window of the program's own no larger than the screen is one the
+    // driver draws into on this display; a larger one is not handed to GL
+    // before GL's limit is known, which a stand-in child tells, unmapped and
+    // 1 x 1. Where GL always draws into the child, the stand-in is that
+    // child, sized and mapped once the limit is known.
     const ScreenRect screen = RootRect(display_, DefaultScreen(display_));
-    if (childAllowed_ && child_ == None && (width_ > screen.width || height_ > screen.height)) {
-      TrapXErrors([&] {
-        XSetWindowAttributes attrs{};
-        attrs.background_pixel = 0;
-        attrs.event_mask = ExposureMask;
-        child_ = XCreateWindow(display_, window_, 0, 0, 1, 1, 0, CopyFromParent, InputOutput,
-                               CopyFromParent, CWBackPixel | CWEventMask, &attrs);
-      });
-    }
+    const bool standIn =
+        childPolicy_ == Child::kAlways || (childPolicy_ == Child::kWhenOversized &&
+                                           (width_ > screen.width || height_ > screen.height));
+    if (standIn) CreateChild(0, 0, 1, 1);
     if (!MakeCurrentOn(drawable())) return false;
     GLint dims[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
@@ -63,7 +83,7 @@ bool GlDrawable::MakeCurrent(GLXContext context) {
     maxHeight_ = dims[1] > 0 ? dims[1] : 1 << 30;
     return Fit();
   }
-  if (Oversized() && childAllowed_) PlaceChild();
+  if (UsesChild()) PlaceChild();
   return MakeCurrentOn(drawable());
 }
 
@@ -81,7 +101,7 @@ bool GlDrawable::Resize(int width, int height) {
 
 bool GlDrawable::Fit() {
   if (window_ == None || maxWidth_ == 0) return true;
-  const bool useChild = Oversized() && childAllowed_;
+  const bool useChild = UsesChild();
   if (useChild) PlaceChild();
   bool made = true;
   // Moved to the new drawable before the old one goes. A window the owner
@@ -104,17 +124,9 @@ void GlDrawable::PlaceChild() {
   const int h = std::min(height_, maxHeight_);
   const int x = (width_ - w) / 2;
   const int y = (height_ - h) / 2;
+  CreateChild(x, y, w, h);
   TrapXErrors([&] {
-    if (child_ == None) {
-      XSetWindowAttributes attrs{};
-      attrs.background_pixel = 0;
-      attrs.event_mask = ExposureMask;
-      child_ = XCreateWindow(display_, window_, x, y, static_cast<unsigned>(w),
-                             static_cast<unsigned>(h), 0, CopyFromParent, InputOutput,
-                             CopyFromParent, CWBackPixel | CWEventMask, &attrs);
-    } else {
-      XMoveResizeWindow(display_, child_, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
-    }
+    XMoveResizeWindow(display_, child_, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
     // Below the window's other children (the status bar, or a host's own).
     XLowerWindow(display_, child_);
     if (!childMapped_) XMapWindow(display_, child_);
@@ -127,6 +139,7 @@ void GlDrawable::PaintMargins() {
   if (child_ == None || !childMapped_) return;
   const int w = std::min(width_, maxWidth_);
   const int h = std::min(height_, maxHeight_);
+  if (w == width_ && h == height_) return;
   const int x = (width_ - w) / 2;
   const int y = (height_ - h) / 2;
   // Above, below, left and right of the child.

@@ -11,6 +11,17 @@
 // background. The child has the window's visual, no cursor of its own and
 // selects no input, so keys, buttons and the pointer's shape over it remain
 // the window's.
+//
+// A window another client made (a screen-saver host's) is sized by that
+// client, whenever it likes: a ConfigureNotify tells a size the window had,
+// not the one the server gives the driver when it next asks, so choosing
+// between the window and the child by the last event handled may hand GL a
+// window that has meanwhile grown past what it draws (a host toggling
+// between a small and a huge size did that). GL therefore always draws into
+// a child of such a window: a window this client alone sizes, never larger
+// than GL draws, however the host's window changes and in whatever order its
+// events come. At sizes GL draws, the child covers the window exactly, so
+// the picture is the same as drawn into the window itself.
 #pragma once
 
 #include <GL/glx.h>
@@ -24,11 +35,22 @@ class GlDrawable {
   GlDrawable(const GlDrawable&) = delete;
   GlDrawable& operator=(const GlDrawable&) = delete;
 
+  // When GL draws into a child of the window rather than the window itself.
+  enum class Child {
+    // Never: the root, where a child would be a new window on the desktop;
+    // Fits() then tells whether GL can draw into it.
+    kNever,
+    // When the window is larger than GL draws: the program's own windows,
+    // whose size the program asks for and learns of before it draws.
+    kWhenOversized,
+    // Always: a window another client made and sizes.
+    kAlways,
+  };
+
   // Follows `window`, of `width` x `height` pixels, instead of any earlier
-  // one. `childAllowed` false: the window may get no child (the root, where
-  // a child would be a new window on the desktop); Fits() then tells
-  // whether GL can draw into it.
-  void Attach(::Display* display, Window window, int width, int height, bool childAllowed = true);
+  // one.
+  void Attach(::Display* display, Window window, int width, int height,
+              Child child = Child::kWhenOversized);
   // Destroys the child, if there is one, and forgets the window. Its owner
   // calls it before the display closes.
   void Detach();
@@ -52,10 +74,15 @@ class GlDrawable {
   int maxHeight() const { return maxHeight_; }
 
   // Paints the window around the child black; for exposures of the window.
+  // Nothing where the child covers the window.
   void PaintMargins();
 
  private:
   bool Oversized() const;
+  // Whether GL draws into the child at the window's present size.
+  bool UsesChild() const;
+  // Creates the child, 1 x 1 and unmapped, where there is none yet.
+  void CreateChild(int x, int y, int width, int height);
   bool MakeCurrentOn(Window target);
   // Creates, moves or removes the child for the window's size, and makes
   // the context current again where the drawable changed.
@@ -67,7 +94,7 @@ class GlDrawable {
   ::Display* display_ = nullptr;
   Window window_ = None;
   Window child_ = None;
-  bool childAllowed_ = true;
+  Child childPolicy_ = Child::kWhenOversized;
   bool childMapped_ = false;
   int width_ = 0, height_ = 0;
   int maxWidth_ = 0, maxHeight_ = 0;

@@ -88,7 +88,9 @@ void X11Window::DestroyXWindow() {
   Connection& c = Server();
   statusBar_.reset();
   gl_.Detach();
-  XDestroyWindow(c.display, window_);
+  // Another client may have destroyed it already; then it is gone for good,
+  // and a window made in its place (Recreate) does not bring it back.
+  if (!gone_ && TrapXErrors([&] { XDestroyWindow(c.display, window_); }) != 0) gone_ = true;
   if (colormap_ != None) XFreeColormap(c.display, colormap_);
   if (blankCursor_ != None) XFreeCursor(c.display, blankCursor_);
   XFlush(c.display);
@@ -271,6 +273,14 @@ void X11Window::HandleEvent(const XEvent& event) {
       break;
     case UnmapNotify:
       mapped_ = false;
+      break;
+    case DestroyNotify:
+      // Destroyed by another client (this one destroys its windows only as
+      // it forgets them): the form has nothing left to show, and closes.
+      if (event.xdestroywindow.window == window_) {
+        gone_ = true;
+        CloseIfGone();
+      }
       break;
     case ClientMessage:
       if (event.xclient.message_type == c.wmProtocols &&

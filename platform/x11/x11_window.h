@@ -75,10 +75,10 @@ class X11Window : public FormWindow {
   // --- The saver's window (adopted_window.cpp).
   // Drawn into a window another client made (a host's, or the root).
   bool Adopted() const { return adopted_; }
-  // The adopted window is gone: destroyed, or a request on it failed
-  // because it no longer exists.
+  // The window is gone: destroyed by another client, or (the saver's) a
+  // request on it failed because it no longer exists.
   bool Gone() const { return gone_; }
-  // Once the adopted window is gone, closes the form.
+  // Once the window is gone, closes the form.
   void CloseIfGone();
   // For the saver's X error handler: a request on `resource` failed because
   // it does not exist.
@@ -148,7 +148,7 @@ class X11Window : public FormWindow {
   // else to show.
   bool saver_ = false;
   bool adopted_ = false;
-  bool gone_ = false;
+  bool gone_ = false;  // see Gone()
   // The one configuration of the adopted window's visual.
   GLXFBConfig visualConfig_ = nullptr;
   bool doubleBuffered_ = true;

@@ -23,6 +23,26 @@ for signal in TERM INT HUP; do
   note "SIG$signal: status 0 after $APP_EXIT_MS ms"
 done
 
+# --- the window destroyed by another client ---------------------------------------
+# Nothing is left to show: the program ends with status 0, whenever it
+# happens: as soon as the window is mapped, once it has drawn, and later on.
+for moment in mapped drawn 2; do
+  "$PROGRAM" 2>"$E2E_WORK/app.err" &
+  APP_PID=$!
+  E2E_PIDS+=("$APP_PID")
+  wait_until app_window || fail "destroyed ($moment): no window"
+  case $moment in
+    mapped) ;;
+    drawn) barrier ;;
+    *) barrier && sleep "$moment" ;;  # when the destroy comes, not a synchronisation
+  esac
+  "$X_PROBE" destroy "$APP_WIN" || fail "destroyed ($moment): the probe could not destroy $APP_WIN"
+  wait_app
+  [ "$APP_STATUS" = 0 ] || fail "window destroyed ($moment): exit status $APP_STATUS"
+  [ ! -s "$E2E_WORK/app.err" ] || fail "window destroyed ($moment): stderr: $(cat "$E2E_WORK/app.err")"
+  note "window destroyed by another client ($moment): status 0 after $APP_EXIT_MS ms"
+done
+
 # --- started with the standard descriptors closed ----------------------------------
 # Every program opens /dev/null onto those of descriptors 0-2 it was started
 # without, before its X connection or its signal pipe could be given them.
@@ -95,9 +115,19 @@ titled_ms=$((($(date +%s%N) - started) / 1000000))
 kill -TERM "$APP_PID"
 wait_app
 [ "$APP_STATUS" = 0 ] || fail "never mapped, SIGTERM: status $APP_STATUS"
+# Destroyed before it was ever mapped, the window ends the program too.
+"$PROGRAM" 2>"$E2E_WORK/app.err" &
+APP_PID=$!
+E2E_PIDS+=("$APP_PID")
+wait_until titled || fail "never mapped: no window to destroy"
+"$X_PROBE" destroy "$APP_WIN" || fail "never mapped: the probe could not destroy $APP_WIN"
+wait_app
+[ "$APP_STATUS" = 0 ] && [ ! -s "$E2E_WORK/app.err" ] ||
+  fail "never mapped, destroyed: status $APP_STATUS, stderr: $(cat "$E2E_WORK/app.err")"
 kill "$nomap"
 wait "$nomap" 2>/dev/null || true
 forget_pid "$nomap"
+note "never mapped, destroyed by another client: status 0"
 note "a window manager that never maps the window: the title was set $titled_ms ms after the start (the timers wait 10 s for the first paint); SIGTERM: status 0"
 stop_x
 

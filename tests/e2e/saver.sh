@@ -188,6 +188,31 @@ wait_app 20
 [ ! -s "$E2E_WORK/app.err" ] || fail "own window: stderr: $(cat "$E2E_WORK/app.err")"
 note "own window: 800x600 with the lattice; a close request ends it with status 0"
 
+# --- its own window destroyed by another client: status 0, whenever it happens ----
+# As soon as the window exists (before its first map, or as it is made
+# again with GL's visual), once it is mapped, and once it shows the lattice.
+own_named() { OWN_WIN=$(xdotool search --name '^vellumrig-saver$' 2>/dev/null | head -n 1) && [ -n "$OWN_WIN" ]; }
+for moment in created mapped drawn; do
+  start_reaped_saver
+  case $moment in
+    created) wait_until own_named || fail "destroyed ($moment): no window" ;;
+    mapped) wait_until own_window || fail "destroyed ($moment): no window" ;;
+    drawn)
+      wait_until own_window || fail "destroyed ($moment): no window"
+      wait_until shows_lattice "$(geometry "$OWN_WIN")" || fail "destroyed ($moment): no lattice"
+      ;;
+  esac
+  # A window the saver has replaced by then is gone already: the one in its
+  # place is destroyed instead.
+  until "$X_PROBE" destroy "$OWN_WIN" 2>/dev/null; do
+    wait_until own_named || fail "destroyed ($moment): no window left to destroy"
+  done
+  wait_reaped_saver "$E2E_PATIENCE"
+  [ "$SAVER_ENDED" = "exit 0" ] || fail "own window destroyed ($moment): the saver ended by \"$SAVER_ENDED\""
+  [ ! -s "$E2E_WORK/app.err" ] || fail "own window destroyed ($moment): stderr: $(cat "$E2E_WORK/app.err")"
+  note "own window destroyed by another client ($moment): $SAVER_ENDED after $APP_EXIT_MS ms"
+done
+
 # --- stops: each within a generous bound; the times are printed -------------------
 # A termination signal ends the saver by that same signal once it has cleaned
 # up (the subreaper sees the death by the signal itself, not a status); its

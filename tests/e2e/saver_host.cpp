@@ -10,11 +10,15 @@
 // "button" for each key or button press it gets. SIGUSR1
 // destroys the window (the client stays connected, as a host that closes
 // its preview does) and prints "destroyed"; SIGTERM ends the program.
+// SIGUSR2 resizes the window to 32767 x 32767 and back to 1148 x 820, 300
+// times each, one size every 3 ms (a host flailing as the saver starts),
+// and prints "toggled" when it is back at 1148 x 820.
 // --pixmap makes a pixmap of that size instead, and --cursor a cursor, for
 // a host that hands over an id of something else than a window.
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,11 +27,13 @@
 namespace {
 
 volatile sig_atomic_t g_destroy = 0;
+volatile sig_atomic_t g_toggle = 0;
 volatile sig_atomic_t g_quit = 0;
 int g_wake[2] = {-1, -1};
 
 void OnSignal(int signal) {
   if (signal == SIGUSR1) g_destroy = 1;
+  if (signal == SIGUSR2) g_toggle = 1;
   if (signal == SIGTERM) g_quit = 1;
   const char byte = 1;
   const ssize_t ignored = write(g_wake[1], &byte, 1);
@@ -61,6 +67,7 @@ int main(int argc, char** argv) {
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGUSR1, &action, nullptr);
+  sigaction(SIGUSR2, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 
   Display* d = XOpenDisplay(nullptr);
@@ -106,6 +113,22 @@ int main(int argc, char** argv) {
         std::printf(event.type == KeyPress ? "key\n" : "button\n");
         std::fflush(stdout);
       }
+    }
+    if (g_toggle && w != None) {
+      g_toggle = 0;
+      auto resize = [d, w](unsigned width, unsigned height, long pauseNs) {
+        XResizeWindow(d, w, width, height);
+        XFlush(d);
+        const timespec pause{0, pauseNs};
+        if (pauseNs > 0) nanosleep(&pause, nullptr);
+      };
+      for (int i = 0; i < 150; ++i) {
+        resize(32767, 32767, 9000000);
+        resize(1148, 820, 1000000);
+      }
+      XSync(d, False);
+      std::printf("toggled\n");
+      std::fflush(stdout);
     }
     if (g_destroy && w != None) {
       XDestroyWindow(d, w);

@@ -6,6 +6,8 @@
 //                               pointer is fully transparent, else "visible"
 //   x_probe close WINDOW        sends WM_DELETE_WINDOW to WINDOW, as a
 //                               window manager's close button does
+//   x_probe destroy WINDOW      destroys WINDOW (XDestroyWindow), as another
+//                               client may do to any window
 //   x_probe netclose WINDOW     asks the window manager to close WINDOW
 //                               (_NET_CLOSE_WINDOW to the root, as a pager)
 //   x_probe ping WINDOW         sends WINDOW a _NET_WM_PING and waits for the
@@ -481,6 +483,11 @@ int main(int argc, char** argv) {
              argc == 3) {
     const Window target = std::strtoul(argv[2], nullptr, 0);
     status = SendClose(d, target, argv[1][0] == 'n');
+  } else if (std::strcmp(argv[1], "destroy") == 0 && argc == 3) {
+    XSetErrorHandler(RecordError);
+    XDestroyWindow(d, std::strtoul(argv[2], nullptr, 0));
+    XSync(d, False);
+    status = g_lastError != 0 ? 1 : 0;
   } else if (std::strcmp(argv[1], "ping") == 0 && argc == 3) {
     XSetErrorHandler(RecordError);
     status = Ping(d, std::strtoul(argv[2], nullptr, 0), static_cast<long>(getpid()) << 8);
