@@ -8,6 +8,12 @@
 // old versions, "NAME.scr /a HWND" to change a password. The option is one
 // letter, upper or lower case, after "/" or "-"; the handle, in decimal,
 // follows after a space or a colon.
+//
+// The command line is read as Windows keeps it, in UTF-16, and compared code
+// unit by code unit: only the ASCII "/", "-", letters, digits, blanks and
+// colon count. Windows's narrow command line (GetCommandLineA) maps
+// look-alikes such as the fullwidth "／ｓ" or "１２３" to ASCII, so that a word
+// that is no option would read as one.
 #pragma once
 
 #include <cstdint>
@@ -30,12 +36,14 @@ struct ScrCommand {
   std::uint64_t handle = 0;
 };
 
-// Reads the arguments, the command line after the program's name (what
-// WinMain gets as lpCmdLine). An option letter must stand alone: "/s", "/S",
-// "-s" and "/s:…" are full screen, "/save" is a word not understood
-// (settings). Anything after the handle is ignored.
-ScrCommand ParseScrCommandLine(std::string_view arguments);
+// Reads the arguments, the command line after the program's name (UTF-16).
+// An option letter must stand alone: "/s", "/S", "-s" and "/s:…" are full
+// screen, "/save" is a word not understood (settings). Any character outside
+// ASCII is none of the option's characters: "/ｓ" is settings, and a handle
+// in other digits than 0 to 9 is no handle. Anything after the handle is
+// ignored.
+ScrCommand ParseScrCommandLine(std::u16string_view arguments);
 
-// The arguments of a whole command line as GetCommandLine gives it: what
+// The arguments of a whole command line as GetCommandLineW gives it: what
 // follows the program's name, quoted or not, and the blanks after it.
-std::string_view ScrArguments(std::string_view commandLine);
+std::u16string_view ScrArguments(std::u16string_view commandLine);

@@ -13,7 +13,7 @@
 #include "platform/saver_window.h"
 
 int main() {
-  const std::string commandLine = platform::SaverCommandLine();
+  const std::u16string commandLine = platform::SaverCommandLine();
   const ScrCommand command = ParseScrCommandLine(ScrArguments(commandLine));
   platform::SaverTarget target;
   switch (command.mode) {

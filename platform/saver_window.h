@@ -67,8 +67,8 @@ std::vector<SaverViewport> SaverViewports(int width, int height);
 
 // The Windows backend's only:
 
-// The whole command line of the process, as Windows gives it.
-std::string SaverCommandLine();
+// The whole command line of the process, as Windows keeps it (UTF-16).
+std::u16string SaverCommandLine();
 
 // Whether `window` is a handle of a live window of any program.
 bool SaverHostAlive(std::uint64_t window);

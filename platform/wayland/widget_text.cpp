@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/posix/fonts.h"
+
 namespace platform {
 
 void SetRgb(cairo_t* cr, unsigned rgb) {
@@ -51,6 +53,7 @@ PangoLayout* LayoutFor(cairo_t* cr, const PangoFontDescription* description,
 
 WidgetFont::WidgetFont(int pixels)
     : pixels_(pixels), description_(pango_font_description_from_string("Sans")) {
+  NoteWhenNoFont();
   pango_font_description_set_absolute_size(description_, pixels * PANGO_SCALE);
   PangoContext* context = pango_cairo_create_context(Measuring());
   PangoFontMetrics* metrics = pango_context_get_metrics(context, description_, nullptr);

@@ -40,7 +40,7 @@ std::vector<SaverViewport> SaverViewports(int width, int height) {
   return views;
 }
 
-std::string SaverCommandLine() { return win32::CommandLine(); }
+std::u16string SaverCommandLine() { return win32::CommandLine(); }
 
 bool SaverHostAlive(std::uint64_t window) { return win32::LiveWindow(window); }
 

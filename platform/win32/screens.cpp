@@ -3,6 +3,8 @@
 // session's named mutex and the command line.
 #include <windows.h>
 
+#include <string_view>
+
 #include "platform/win32/win32.h"
 
 namespace win32 {
@@ -50,6 +52,10 @@ bool CreateNamedMutex(const std::string& name) {
   return mutex != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
 }
 
-std::string CommandLine() { return GetCommandLineA(); }
+std::u16string CommandLine() {
+  // wchar_t is Windows's UTF-16 code unit.
+  const std::wstring_view line = GetCommandLineW();
+  return std::u16string(line.begin(), line.end());
+}
 
 }  // namespace win32

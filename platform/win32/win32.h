@@ -146,8 +146,8 @@ std::vector<ScreenRect> Monitors();
 bool LiveWindow(std::uint64_t handle);
 // Makes the named mutex of the session; false when it existed already.
 bool CreateNamedMutex(const std::string& name);
-// GetCommandLineA's.
-std::string CommandLine();
+// GetCommandLineW's, in UTF-16.
+std::u16string CommandLine();
 
 // The user's decimal separator, or '.' when it is not one character.
 char DecimalSeparator();

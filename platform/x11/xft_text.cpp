@@ -4,9 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/fonts.h"
+
 namespace platform {
 
 XftFont* OpenWidgetFont(::Display* display, int screen) {
+  NoteWhenNoFont();
   for (const char* name : {"sans-9", "sans", "fixed"}) {
     if (XftFont* font = XftFontOpenName(display, screen, name)) return font;
   }
@@ -14,6 +17,7 @@ XftFont* OpenWidgetFont(::Display* display, int screen) {
 }
 
 XftFont* OpenFontFitting(::Display* display, int screen, int pixels, int maxLineHeight) {
+  NoteWhenNoFont();
   constexpr int kSmallest = 6;  // pixels; below this no face is legible anyway
   XftFont* font = nullptr;
   for (int size = std::max(pixels, kSmallest); size >= kSmallest; --size) {

@@ -16,8 +16,8 @@ namespace platform {
 // Opens the widgets' font, a sans face at about 9 points, falling back to any
 // sans and then to "fixed". Points follow the display's DPI (Xft.dpi), so the
 // text grows on a high-DPI screen. Returns nullptr only when the system has no
-// usable font at all; every helper below accepts a null font and then draws
-// nothing.
+// usable font at all (which posix/fonts.h says once on stderr); every helper
+// below accepts a null font and then draws nothing.
 XftFont* OpenWidgetFont(::Display* display, int screen);
 
 // Opens a sans face by pixel size, which no DPI setting changes: the largest

@@ -10,11 +10,23 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "app/scr_command_line.h"
 
+namespace {
+
+// The command line in UTF-16, as the saver reads it.
+std::u16string CommandLine() {
+  const std::wstring_view line = GetCommandLineW();
+  return std::u16string(line.begin(), line.end());
+}
+
+}  // namespace
+
 int main() {
-  const ScrCommand command = ParseScrCommandLine(ScrArguments(GetCommandLineA()));
+  const ScrCommand command = ParseScrCommandLine(ScrArguments(CommandLine()));
   const char* mode = "settings";
   switch (command.mode) {
     case ScrCommand::Mode::kFullScreen:

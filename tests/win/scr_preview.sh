@@ -5,8 +5,10 @@
 # fills the host's client area; the lattice is drawn and turns in a picture
 # of that size, and nothing on the screen around the rectangle changes; the
 # child and the picture follow the host's new size; when the host's window
-# is destroyed the saver ends with status 0 (the time is printed). Then
-# handles that name no live window: status 2 at once, nothing said.
+# is destroyed the saver ends with status 0 (the time is printed). A handle
+# in other digits than ASCII's is no handle, even that of the live host's
+# window: status 2 at once. Then handles that name no live window: status 2
+# at once, nothing said.
 #
 # Wine draws OpenGL into a child window of another process's window
 # somewhere no picture of it can be taken (an X window of its own, off the
@@ -36,6 +38,22 @@ start_host "$HOST" "$SAVER"
 reply
 read -r word host_handle host_size <<<"$REPLY_LINE"
 [ "$word $host_size" = "window 152x112" ] || fail "the host's window: $REPLY_LINE"
+
+# The live window's handle in fullwidth and in Arabic-Indic digits (UTF-8
+# bytes EF BC 90+d and D9 A0+d), which Windows's narrow command line would
+# read as the handle itself. The time limit only bounds a saver that took
+# the handle and would preview in the window until it goes.
+fullwidth=$(sed 's/[0-9]/\\xef\\xbc\\x9&/g' <<<"$host_handle")
+arabic=$(sed 's/[0-9]/\\xd9\\xa&/g' <<<"$host_handle")
+for args in "/p $(printf %b "$fullwidth")" "/p:$(printf %b "$arabic")"; do
+  status=0
+  # shellcheck disable=SC2086 # the arguments are split as a command line would be
+  timeout 120 "$WINE_SH" run "$SAVER" $args >"$E2E_WORK/wide.out" 2>"$E2E_WORK/wide.err" || status=$?
+  note "\"$args\" (the live host's handle): status $status"
+  [ "$status" -eq 2 ] || fail "\"$args\": status $status, expected 2"
+  [ ! -s "$E2E_WORK/wide.out" ] && [ ! -s "$E2E_WORK/wide.err" ] ||
+    fail "\"$args\": the saver said: $(cat "$E2E_WORK/wide.out" "$E2E_WORK/wide.err")"
+done
 
 # Where the client area is on the X screen: Wine's desktop window, whose
 # origin is the Windows screen's, plus the host's answer.

@@ -3,7 +3,9 @@
 # Screen Saver Settings dialog starts it, here from the preview host) shows a
 # box owned by that window with the saver's name and that it has no
 # settings; "/c", no argument and words it does not know show the box
-# without an owner. Enter closes it and the saver ends with status 0.
+# without an owner, among them options in look-alikes of ASCII (fullwidth
+# "/ｓ", "／s", "/ｐ １２"), which Windows's narrow command line would turn
+# into ASCII. Enter closes it and the saver ends with status 0.
 #
 #   scr_settings.sh BUILD_DIR PREVIEW_HOST.exe SAVER.scr MESSAGE_PROBE.exe
 #
@@ -56,7 +58,7 @@ box_shown() {
   done
   return 1
 }
-for args in "/c" "" "-C" "/settings" "x"; do
+for args in "/c" "" "-C" "/settings" "x" "/ｓ" "-Ｓ" "／s" "/ｐ １２"; do
   # shellcheck disable=SC2086 # the arguments are split as a command line would be
   "$WINE_SH" run "$SAVER" $args 2>"$E2E_WORK/app.err" &
   APP_PID=$!
