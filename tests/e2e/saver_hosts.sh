@@ -115,7 +115,7 @@ EOF
     # The user's own entry, of the same name under ~/.local/share, with the
     # options on its Exec line.
     mkdir -p "$E2E_WORK/home/.local/share/applications/screensavers"
-    sed "s|^Exec=.*|Exec=/usr/libexec/xscreensaver/vellumrig-saver --root $options|" "$SAVER_DESKTOP" \
+    sed "s|^Exec=.*|& $options|" "$SAVER_DESKTOP" \
       >"$E2E_WORK/home/.local/share/applications/screensavers/vellumrig-saver.desktop"
     want_args="--root $options"
     # Runs inside the namespace and a private session bus, and tells the test
