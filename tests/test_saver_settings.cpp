@@ -232,8 +232,8 @@ TEST(SaverSettings, CubesGiveTheLatticeExtent) {
 }
 
 TEST(SaverSettings, TimerIntervalIsTheDelayInWholeMilliseconds) {
-  const std::pair<std::int32_t, std::uint32_t> cases[] = {
-      {0, 1}, {400, 1}, {1499, 1}, {1500, 2}, {12000, 12}, {100000, 100}};
+  const std::pair<std::int32_t, std::uint32_t> cases[] = {{0, 1},    {400, 1},    {1499, 1},
+                                                          {1500, 2}, {12000, 12}, {100000, 100}};
   for (const auto& [delay, ms] : cases) EXPECT_EQ(SaverTimerIntervalMs(delay), ms) << delay;
 }
 
