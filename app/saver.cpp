@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
-const char* const kSaverUsage =
-    "usage: vellumrig-saver [--root | --window-id ID]\n"
-    "Draws the turning cube lattice into the window a screen-saver host names in\n"
-    "XSCREENSAVER_WINDOW, else into window ID (decimal or 0x hexadecimal), else\n"
-    "into the root window with --root, else into a window of its own.\n";
+const std::string kSaverUsage =
+    std::string(
+        "usage: vellumrig-saver [--root | --window-id ID] [OPTION...]\n"
+        "Draws the turning cube lattice into the window a screen-saver host names in\n"
+        "XSCREENSAVER_WINDOW, else into window ID (decimal or 0x hexadecimal), else\n"
+        "into the root window with --root, else into a window of its own.\n"
+        "Options (a value out of range is brought into it):\n") +
+    kSaverSettingsUsage;
 
 namespace {
 
@@ -52,8 +55,18 @@ SaverOptions ParseSaverOptions(int argc, const char* const* argv, const char* ho
     } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       options.help = true;
     } else {
-      options.error = std::string("unknown argument \"") + arg + "\"";
-      return options;
+      std::string note;
+      switch (ReadSaverSetting(argc, argv, i, options.settings, note)) {
+        case SettingRead::kRead:
+          if (!note.empty()) options.notes.push_back(note);
+          break;
+        case SettingRead::kRefused:
+          options.error = note;
+          return options;
+        case SettingRead::kNotASetting:
+          options.error = std::string("unknown argument \"") + arg + "\"";
+          return options;
+      }
     }
   }
   if (hostWindow != nullptr && *hostWindow != '\0') {

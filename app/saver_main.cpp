@@ -1,8 +1,8 @@
 // The lattice as an embedded screen saver: drawn into the window a
 // screen-saver host hands over (or the root window, or a window of its own),
-// turning one degree about each axis every 12 ms, until a termination signal
-// comes (it then ends by that signal) or the window is destroyed (status 0).
-// It takes no input.
+// as the command line's settings say, until a termination signal comes (it
+// then ends by that signal) or the window is destroyed (status 0). It takes
+// no input.
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,13 +13,17 @@
 int main(int argc, char** argv) {
   const SaverOptions options = ParseSaverOptions(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
   if (!options.error.empty()) {
-    std::fprintf(stderr, "vellumrig-saver: %s\n%s", options.error.c_str(), kSaverUsage);
+    std::fprintf(stderr, "vellumrig-saver: %s\n%s", options.error.c_str(), kSaverUsage.c_str());
     return 2;
   }
   if (options.help) {
-    std::fputs(kSaverUsage, stdout);
+    std::fputs(kSaverUsage.c_str(), stdout);
     return 0;
   }
+  for (const std::string& note : options.notes) {
+    std::fprintf(stderr, "vellumrig-saver: %s\n", note.c_str());
+  }
+  TSaverForm::UseSettings(options.settings);
   platform::UseSaverWindow(options.target);
   Application->Initialize();
   Application->CreateForm(SaverForm);

@@ -34,6 +34,8 @@ int main() {
       target.kind = platform::SaverTarget::kFullScreen;
       break;
   }
+  // The settings' defaults, until a settings dialog gives others.
+  TSaverForm::UseSettings(SaverSettings{});
   platform::UseSaverWindow(target);
   Application->Initialize();
   Application->CreateForm(SaverForm);

@@ -9,11 +9,11 @@ std::int32_t LatticeHalfExtent(std::int32_t gridCount);
 
 // Calls visit(x, y, z) for every lattice position in drawing order: z
 // slowest, x fastest, each coordinate k / n for k = -n..n, so that the
-// positions run from -1 to 1.
+// positions run from -1 to 1. With n = 0 the one position is the centre.
 template <class Visit>
 void ForEachLatticePosition(std::int32_t gridCount, Visit&& visit) {
   const std::int32_t n = LatticeHalfExtent(gridCount);
-  const double d = n;
+  const double d = n == 0 ? 1 : n;
   for (std::int32_t i = -n; i <= n; ++i) {
     for (std::int32_t j = -n; j <= n; ++j) {
       for (std::int32_t k = -n; k <= n; ++k) {

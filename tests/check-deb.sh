@@ -24,6 +24,7 @@ for path in ./usr/bin/vellumrig \
   ./usr/share/applications/vellumrig.desktop \
   ./usr/share/icons/hicolor/scalable/apps/vellumrig.svg \
   ./usr/share/man/man6/vellumrig.6.gz \
+  ./usr/share/man/man6/vellumrig-saver.6.gz \
   ./usr/share/doc/vellumrig/copyright \
   ./usr/share/doc/vellumrig/changelog.gz \
   ./usr/libexec/xscreensaver/vellumrig-saver \
@@ -71,11 +72,32 @@ status=0
 [ "$status" = 2 ] && grep -q '^usage: ' "$scratch/saver.err" ||
   fail "the packaged saver did not refuse an unknown option with its usage (status $status)"
 
-gzip -dc "$root/usr/share/man/man6/vellumrig.6.gz" >"$scratch/vellumrig.6"
-if command -v groff >/dev/null; then
-  LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 "$scratch/vellumrig.6" 2>"$scratch/groff.log"
-  [ ! -s "$scratch/groff.log" ] || { cat "$scratch/groff.log" >&2; fail "manual page has warnings"; }
-fi
+for page in vellumrig vellumrig-saver; do
+  gzip -dc "$root/usr/share/man/man6/$page.6.gz" >"$scratch/$page.6"
+  if command -v groff >/dev/null; then
+    LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 "$scratch/$page.6" 2>"$scratch/groff.log"
+    [ ! -s "$scratch/groff.log" ] || { cat "$scratch/groff.log" >&2; fail "$page.6 has warnings"; }
+  fi
+done
+# The program's page points to the saver's; the saver's describes every
+# option its usage lists; the settings file has every setting, each number
+# with the default the usage gives.
+grep -q '^\.BR vellumrig\\-saver (6)' "$scratch/vellumrig.6" || fail "vellumrig.6 does not point to vellumrig-saver(6)"
+"$root/usr/libexec/xscreensaver/vellumrig-saver" --help >"$scratch/saver.usage"
+for option in $(grep -o -- '--[a-z-]*' "$scratch/saver.usage" | sort -u); do
+  grep -qF -- "$(echo "$option" | sed 's/-/\\-/g')" "$scratch/vellumrig-saver.6" ||
+    fail "vellumrig-saver.6 does not describe $option"
+done
+sed -n 's/.*id="\([a-z]*\)".*/\1/p' "$xml" >"$scratch/xml.ids"
+for id in delay speed cubes size near depth light showfps; do
+  grep -qx "$id" "$scratch/xml.ids" || fail "vellumrig-saver.xml has no setting $id"
+done
+for id in delay speed cubes size near; do
+  theirs=$(grep -A3 "id=\"$id\"" "$xml" | sed -n 's/.*default="\([^"]*\)".*/\1/p')
+  ours=$(sed -n "s/^  --$id .*(\([0-9.]*\))\$/\1/p" "$scratch/saver.usage")
+  awk -v a="$theirs" -v b="$ours" 'BEGIN { exit !(a != "" && b != "" && a + 0 == b + 0) }' ||
+    fail "vellumrig-saver.xml's default for $id is \"$theirs\", the saver's \"$ours\""
+done
 
 "$here/with-xvfb.sh" "$here/check-deb-run.sh" "$root/usr/bin/vellumrig"
 echo "check-deb: $(basename "$deb") is fine"

@@ -15,7 +15,7 @@ run apt-get install -y --no-install-recommends \
   libxfixes-dev libxtst-dev imagemagick valgrind \
   dpkg-dev file gzip groff-base desktop-file-utils \
   clang-format \
-  xscreensaver mate-screensaver xsecurelock libxml2-utils \
+  xscreensaver xscreensaver-gl xscreensaver-gl-extra mate-screensaver xsecurelock libxml2-utils \
   xserver-xephyr dbus-x11 xfwm4 xfce4-panel icewm i3-wm fluxbox \
   sway swayidle weston xwayland libwayland-dev libxkbcommon-dev wayland-protocols libegl-dev grim jq wayland-utils \
   kwin-wayland mutter pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools \

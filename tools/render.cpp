@@ -25,6 +25,7 @@ struct Options {
   int width = 400;   // client pixels
   int height = 420;  // client pixels
   float angleY = 70, angleX = 30, size = 0.03125f, vNear = 2.75f;
+  long cubes = 21;  // along each side, odd
   bool depth = false;
   bool light = true;
   bool turn = false;  // one animation step before each frame, as the program turns
@@ -37,9 +38,10 @@ struct Options {
 
 const char kUsage[] =
     "usage: vellumrig-render [--width N] [--height N] [--angle-y F] [--angle-x F]\n"
-    "                        [--size F] [--near F] [--depth on|off] [--light on|off]\n"
-    "                        [--frames N] [--turn on|off] [--path reference|fast|none]\n"
-    "                        [--per-draw N] [--out FILE.ppm] [--run SECONDS]\n";
+    "                        [--size F] [--near F] [--cubes N] [--depth on|off]\n"
+    "                        [--light on|off] [--frames N] [--turn on|off]\n"
+    "                        [--path reference|fast|none] [--per-draw N]\n"
+    "                        [--out FILE.ppm] [--run SECONDS]\n";
 
 [[noreturn]] void Usage(const std::string& problem) {
   std::fprintf(stderr, "vellumrig-render: %s\n%s", problem.c_str(), kUsage);
@@ -92,6 +94,9 @@ Options Parse(int argc, char** argv) {
       o.size = ParseFloat(opt, value);
     } else if (opt == "--near") {
       o.vNear = ParseFloat(opt, value);
+    } else if (opt == "--cubes") {
+      o.cubes = ParseInt(opt, value, 1, 41);
+      if (o.cubes % 2 == 0) Usage(opt + " needs an odd number");
     } else if (opt == "--depth") {
       o.depth = ParseSwitch(opt, value);
     } else if (opt == "--light") {
@@ -191,6 +196,8 @@ int main(int argc, char** argv) {
   angleX = o.angleX;
   size = o.size;
   vNear = o.vNear;
+  // n steps each side of the centre from an extent of 2 n.
+  gridCount = static_cast<std::int32_t>(o.cubes - 1);
   // Depth and lighting switch through the hot keys, as a user would.
   Word key = '1';
   if (o.depth) Form1->FormKeyDown(nullptr, key, 0);

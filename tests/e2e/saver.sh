@@ -35,12 +35,19 @@ done <<'ARGS'
 |--window-id -5|2
 XSCREENSAVER_WINDOW=garbage|--root|2
 XSCREENSAVER_WINDOW=0x600008|--bogus|2
+|--speed|2
+|-speed fast|2
+|--cubes 5.5|2
+|--delay 1e3|2
+|--depth on|2
 |--help|0
 ||1
 |--root|1
 |-root|1
 |--window-id 0x600008|1
 |-window-id 6291464|1
+|--root -delay 0 --speed 5 --cubes 41 --size 1 --near 8.5 --depth --no-light --fps|1
+|-speed 0.01 -cubes 1 -size 0.00390625 -near 0.25 -no-depth -light -no-fps|1
 XSCREENSAVER_WINDOW=0x600008||1
 ARGS
 note "command line: unknown arguments and bad window ids give the usage and status 2"

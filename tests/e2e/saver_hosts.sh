@@ -14,6 +14,11 @@
 #                 the same with its saver_xscreensaver module, which picks the
 #                 saver from ~/.xscreensaver and runs it from
 #                 XSECURELOCK_XSCREENSAVER_PATH
+# Except for XScreenSaver (tests/e2e/saver_options.sh), each host is set up
+# to give the saver options as docs/screensaver.md says (MATE: a desktop
+# entry of the user's own with them on its Exec line; xsecurelock: a script
+# that starts the saver with them; its module: the programs line), and the
+# saver must get them.
 # The host is told to blank (xsecurelock blanks as it starts); a screenshot
 # must show the lattice over the whole screen, turning; a key press must make
 # the host stop the saver, which ends by the host's SIGTERM (as the hosts' own
@@ -30,6 +35,9 @@ SCREEN_W=1024
 SCREEN_H=768
 screen="${SCREEN_W}x${SCREEN_H}+0+0"
 
+# The options the hosts other than XScreenSaver are set up to give.
+options="--speed 0.5 --cubes 23"
+want_args=""
 HOST_ROOT_PID=""
 saver_pids() {
   local pid
@@ -89,6 +97,7 @@ programs:	galaxy --root \\n\\
   GL: "Vellumrig" $E2E_WORK/bin/vellumrig-saver --root \\n
 EOF
     [ "$(id -u)" != 0 ] || chown nobody:nogroup "$E2E_WORK/home/.xscreensaver"
+    want_args=--root
     "$SUBREAPER" --log "$ended" "${as_user[@]}" "${user_env[@]}" xscreensaver -no-splash -verbose \
       >"$E2E_WORK/host.log" 2>&1 &
     HOST_ROOT_PID=$!
@@ -103,6 +112,12 @@ EOF
     mkdir -p "$E2E_WORK/libexec" "$E2E_WORK/screensavers"
     cp "$SAVER" "$E2E_WORK/libexec/vellumrig-saver"
     cp "$SAVER_DESKTOP" "$E2E_WORK/screensavers/vellumrig-saver.desktop"
+    # The user's own entry, of the same name under ~/.local/share, with the
+    # options on its Exec line.
+    mkdir -p "$E2E_WORK/home/.local/share/applications/screensavers"
+    sed "s|^Exec=.*|& $options|" "$SAVER_DESKTOP" \
+      >"$E2E_WORK/home/.local/share/applications/screensavers/vellumrig-saver.desktop"
+    want_args="--root $options"
     # Runs inside the namespace and a private session bus, and tells the test
     # the bus's address. Settings live in a key file under the private home.
     cat >"$E2E_WORK/mate-host.sh" <<HOST
@@ -140,7 +155,12 @@ HOST
     chmod 755 "$E2E_WORK/bin/auth_accept"
     lock_env=("XSECURELOCK_AUTH=$E2E_WORK/bin/auth_accept" XSECURELOCK_BLANK_TIMEOUT=-1)
     if [ "$host" = xsecurelock ]; then
-      lock_env+=("XSECURELOCK_SAVER=$E2E_WORK/bin/vellumrig-saver")
+      # xsecurelock runs the saver with -root alone: a script gives the rest.
+      printf '#!/bin/sh\nexec %s %s "$@"\n' "$E2E_WORK/bin/vellumrig-saver" "$options" \
+        >"$E2E_WORK/bin/vellumrig-options"
+      chmod 755 "$E2E_WORK/bin/vellumrig-options"
+      lock_env+=("XSECURELOCK_SAVER=$E2E_WORK/bin/vellumrig-options")
+      want_args="$options -root"
     else
       # The module reads ~/.xscreensaver as XScreenSaver does (selected:
       # counts from 0) and runs the hack from XSECURELOCK_XSCREENSAVER_PATH;
@@ -149,9 +169,10 @@ HOST
 mode:		one
 selected:	1
 programs:	galaxy --root \\n\\
-  GL: "Vellumrig" vellumrig-saver --root \\n
+  GL: "Vellumrig" vellumrig-saver --root $options \\n
 EOF
       [ "$(id -u)" != 0 ] || chown nobody:nogroup "$E2E_WORK/home/.xscreensaver"
+      want_args="--root $options"
       lock_env+=(XSECURELOCK_SAVER=saver_xscreensaver "XSECURELOCK_XSCREENSAVER_PATH=$E2E_WORK/bin")
     fi
     # The command after -- runs once the screen is locked.
@@ -169,6 +190,8 @@ wait_until saver_running || { cat "$E2E_WORK/host.log" >&2; fail "$host started 
 saver=$(saver_pids)
 window=$(tr '\0' '\n' <"/proc/$saver/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p')
 note "$host started the saver: pid $saver, $(tr '\0' ' ' <"/proc/$saver/cmdline"), window $window"
+args=$(tr '\0' ' ' <"/proc/$saver/cmdline" | sed 's/^[^ ]* //; s/ $//')
+[ "$args" = "$want_args" ] || fail "$host started the saver with \"$args\", not \"$want_args\""
 case $host in
   # xsecurelock passes the window in decimal, the others in hex.
   xsecurelock*) [[ $window =~ ^[0-9]+$ ]] || fail "$host passed the window as \"$window\"" ;;
