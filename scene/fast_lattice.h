@@ -67,11 +67,12 @@ std::uint64_t FastLatticeBuildCount();
 
 // What the fast renderer did in its latest frame, for tests and tools.
 struct FastLatticeFrame {
-  bool fast = false;            // drawn from buffers (not the reference fallback)
-  std::size_t cubes = 0;        // in the lattice
-  std::size_t drawnCubes = 0;   // not culled
-  std::size_t hiddenFaces = 0;  // of the drawn cubes, left out as painted over by later ones
-  std::size_t slices = 0;       // draws issued
-  bool abandoned = false;       // given up because the program is closing
+  bool fast = false;                // drawn from buffers (not the reference fallback)
+  std::size_t cubes = 0;            // in the lattice
+  std::size_t drawnCubes = 0;       // not culled
+  std::size_t hiddenFaces = 0;      // of the drawn cubes, left out as painted over by later ones
+  std::size_t behindTriangles = 0;  // of the drawn cubes, left out as behind their cube's front
+  std::size_t slices = 0;           // draws issued
+  bool abandoned = false;           // given up because the program is closing
 };
 const FastLatticeFrame& LastFastLatticeFrame();
