@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -58,66 +59,89 @@ struct Linear {
   double At(double x, double y) const { return a * x + b * y + c; }
 };
 
-// Whether every function is positive at every pixel centre that a triangle
-// with corners a, b and c, each moved by up to `grow` pixels along each
-// axis, could cover. Such a triangle lies within the triangle grown by a
-// square of that size; row by row (pixel centres at half-integers) that is
-// an interval, and a linear function is least at one of its ends, so each
-// row is checked at its first and last pixel centre.
-bool PositiveAtPixelCentres(const double* a, const double* b, const double* c, double grow,
-                            const Linear* functions, int count) {
-  if (count == 0) return true;
-  const double* corner[3] = {a, b, c};
-  const double sigma = Cross(a, b, c) > 0 ? 1 : -1;
-  // The grown triangle: its edges' half-planes moved out by the square's
-  // reach along their normals, and its bounding box grown by `grow`.
-  // An edge's half-plane bounds x from below or above on each row, as
-  // x >= or <= u + v y; horizontal edges only bound the rows, which the box
-  // does already.
+// A screen triangle with each corner moved by up to `grow` pixels along
+// each axis lies within the triangle grown by a square of that size: its
+// edges' half-planes moved out by the square's reach along their normals,
+// within its bounding box grown as much. On a row (y fixed) that is an
+// interval, bounded by x >= or <= u + v y from each edge; horizontal edges
+// only bound the rows, which the box does already.
+struct GrownTriangle {
+  const double* corner[3];
+  double grow;
   double lowU[3], lowV[3], highU[3], highV[3];
   int lows = 0, highs = 0;
-  double left = a[0], right = a[0], bottom = a[1], top = a[1];
-  for (int e = 0; e < 3; ++e) {
-    const double* p = corner[e];
-    const double* q = corner[(e + 1) % 3];
-    left = std::min(left, q[0]);
-    right = std::max(right, q[0]);
-    bottom = std::min(bottom, q[1]);
-    top = std::max(top, q[1]);
-    // Inside: A x + B y + C >= 0.
-    const double edgeA = -sigma * (q[1] - p[1]);
-    const double edgeB = sigma * (q[0] - p[0]);
-    const double edgeC = sigma * ((q[1] - p[1]) * p[0] - (q[0] - p[0]) * p[1]);
-    if (edgeA == 0) continue;
-    const double reach = grow * (std::fabs(edgeA) + std::fabs(edgeB));
-    const double inverse = 1 / edgeA;
-    const double u = (-reach - edgeC) * inverse, v = -edgeB * inverse;
-    if (edgeA > 0) {
-      lowU[lows] = u;
-      lowV[lows++] = v;
-    } else {
-      highU[highs] = u;
-      highV[highs++] = v;
+  double left, right;
+
+  GrownTriangle(const double* a, const double* b, const double* c, double by)
+      : corner{a, b, c}, grow(by) {
+    const double sigma = Cross(a, b, c) > 0 ? 1 : -1;
+    left = std::min({a[0], b[0], c[0]}) - grow;
+    right = std::max({a[0], b[0], c[0]}) + grow;
+    for (int e = 0; e < 3; ++e) {
+      const double* p = corner[e];
+      const double* q = corner[(e + 1) % 3];
+      // Inside: A x + B y + C >= 0.
+      const double edgeA = -sigma * (q[1] - p[1]);
+      const double edgeB = sigma * (q[0] - p[0]);
+      const double edgeC = sigma * ((q[1] - p[1]) * p[0] - (q[0] - p[0]) * p[1]);
+      if (edgeA == 0) continue;
+      const double reach = grow * (std::fabs(edgeA) + std::fabs(edgeB));
+      const double inverse = 1 / edgeA;
+      const double u = (-reach - edgeC) * inverse, v = -edgeB * inverse;
+      if (edgeA > 0) {
+        lowU[lows] = u;
+        lowV[lows++] = v;
+      } else {
+        highU[highs] = u;
+        highV[highs++] = v;
+      }
     }
   }
-  left -= grow;
-  right += grow;
-  // Rows j whose centre j + 0.5 lies in [bottom - grow, top + grow].
-  const long firstRow = static_cast<long>(std::ceil(bottom - grow - 0.5));
-  const long lastRow = static_cast<long>(std::floor(top + grow - 0.5));
-  for (long row = firstRow; row <= lastRow; ++row) {
-    const double y = row + 0.5;
-    double low = left, high = right;
-    for (int k = 0; k < lows; ++k) low = std::max(low, lowU[k] + lowV[k] * y);
-    for (int k = 0; k < highs; ++k) high = std::min(high, highU[k] + highV[k] * y);
-    const double first = std::ceil(low - 0.5) + 0.5, last = std::floor(high - 0.5) + 0.5;
-    if (first > last) continue;
-    for (int k = 0; k < count; ++k) {
-      if (!(functions[k].At(first, y) > 0 && functions[k].At(last, y) > 0)) return false;
+
+  // Whether `gap` is positive at every pixel centre (x and y at
+  // half-integers) of the grown triangle. Only rows where it can fail are
+  // looked at: a point of the grown triangle lies within `grow` of one of
+  // the triangle's, where `gap` is at most (|a| + |b|) grow more, so those
+  // rows lie within `grow` of the triangle's part where `gap` less that is
+  // not positive. On each row a linear function is least at one end, so
+  // the row's first or last pixel centre is checked, or both.
+  bool PositiveAtPixelCentres(const Linear& gap) const {
+    const double reach = (std::fabs(gap.a) + std::fabs(gap.b)) * grow;
+    double value[3];
+    for (int i = 0; i < 3; ++i) value[i] = gap.At(corner[i][0], corner[i][1]) - reach;
+    double bottom = std::numeric_limits<double>::infinity(), top = -bottom;
+    for (int i = 0; i < 3; ++i) {
+      const int j = (i + 1) % 3;
+      const double* p = corner[i];
+      const double* q = corner[j];
+      if (value[i] <= 0) {
+        bottom = std::min(bottom, p[1]);
+        top = std::max(top, p[1]);
+      }
+      if ((value[i] <= 0) != (value[j] <= 0)) {
+        const double y = p[1] + (q[1] - p[1]) * (value[i] / (value[i] - value[j]));
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+      }
     }
+    if (!(bottom <= top)) return true;
+    const double pad = grow + kOwnRounding;
+    // Rows j whose centre j + 0.5 lies in [bottom - pad, top + pad].
+    const double firstRow = std::ceil(bottom - pad - 0.5) + 0.5;
+    const double lastRow = top + pad;
+    for (double y = firstRow; y <= lastRow; ++y) {
+      double low = left, high = right;
+      for (int k = 0; k < lows; ++k) low = std::max(low, lowU[k] + lowV[k] * y);
+      for (int k = 0; k < highs; ++k) high = std::min(high, highU[k] + highV[k] * y);
+      const double first = std::ceil(low - kOwnRounding - 0.5) + 0.5;
+      const double last = std::floor(high + kOwnRounding - 0.5) + 0.5;
+      if (first > last) continue;
+      if (gap.a >= 0 && !(gap.At(first, y) > 0)) return false;
+      if (gap.a <= 0 && !(gap.At(last, y) > 0)) return false;
+    }
+    return true;
   }
-  return true;
-}
+};
 
 }  // namespace
 
@@ -237,23 +261,20 @@ unsigned BehindTriangles(const CornerWindows& window, const DepthTolerance& tole
       const double* a = window[kFaces[back].corners[t][0]];
       const double* b = window[kFaces[back].corners[t][1]];
       const double* c = window[kFaces[back].corners[t][2]];
-      // The gap to each front face less its margin; only those that may
-      // come to 0 somewhere on the grown triangle need checking by rows.
-      Linear close[kFacesPerCube];
-      int closeCount = 0;
-      for (int front = 0; front < kFacesPerCube; ++front) {
+      const GrownTriangle grown(a, b, c, grow);
+      // The gap to each front face less its margin must be positive at
+      // every pixel centre GL's triangle could cover.
+      bool clear = true;
+      for (int front = 0; front < kFacesPerCube && clear; ++front) {
         if (turn[front] < 0) continue;
         const double margin = 2 * tolerance.depth +
                               (slope[back] + slope[front]) * tolerance.position + rounding[back] +
                               rounding[front] + 2 * tolerance.depthStep + kOwnRounding;
         const Linear gap{plane[back].a - plane[front].a, plane[back].b - plane[front].b,
                          plane[back].c - plane[front].c - margin};
-        const double least =
-            std::min({gap.At(a[0], a[1]), gap.At(b[0], b[1]), gap.At(c[0], c[1])}) -
-            (std::fabs(gap.a) + std::fabs(gap.b)) * grow;
-        if (!(least > 0)) close[closeCount++] = gap;
+        clear = grown.PositiveAtPixelCentres(gap);
       }
-      if (PositiveAtPixelCentres(a, b, c, grow, close, closeCount)) behind |= 1u << (2 * back + t);
+      if (clear) behind |= 1u << (2 * back + t);
     }
   }
   return behind;
