@@ -58,12 +58,11 @@ std::size_t PolygonsPerDrawForViewport(double pixels);
 // nor the triangles their own cube paints over or hides. Geometry is
 // rebuilt only when gridCount or size change; each frame recomputes the
 // cubes' matrix columns, visibility and lit colours when the matrices
-// change. A lighting state the
-// CPU lighting does not model (lighting on without light 0 or colour
-// material), or a context without buffer objects, vertex programs or sync
-// objects, falls back to the reference drawing, still checking for a close
-// between cubes. Returns false when the frame was given up because the
-// program is being closed.
+// change. A lighting state the CPU lighting does not model (lighting on
+// without light 0 or colour material), or a context without buffer
+// objects, vertex programs or sync objects, falls back to the reference
+// drawing, still checking for a close between cubes. Returns false when
+// the frame was given up because the program is being closed.
 bool DrawLatticeFast(std::int32_t gridCount, float size);
 
 // How many times DrawLatticeFast has built its geometry, for tests that hold
