@@ -148,7 +148,8 @@ std::optional<bool> DrawFromBuffers(std::int32_t gridCount, float size) {
   lastFrame.fast = true;
   lastFrame.cubes = l.cubes;
   lastFrame.drawnCubes = l.frameValid ? l.drawn.size() : 0;
-  lastFrame.hiddenFaces = l.frameValid ? l.frameHidden : 0;
+  lastFrame.hiddenFaces = l.frameValid ? l.frameOverdrawn / 2 : 0;
+  lastFrame.behindTriangles = l.frameValid ? l.frameBehind : 0;
   bool finished = true;
   if (lastFrame.drawnCubes != 0) {
     const std::size_t cap =

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "scene/cube_faces.h"
 #include "scene/gl_arithmetic.h"
@@ -75,14 +76,32 @@ bool SameBits(const GLfloat* a, const GLfloat* b, int count) {
   return true;
 }
 
-bool FragmentsOverwrite() {
-  for (GLenum test :
-       {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_BLEND, GL_ALPHA_TEST, GL_COLOR_LOGIC_OP, GL_CULL_FACE}) {
+// Whether fragments replace the pixel's colour, nothing else kept, but for
+// the depth test.
+bool FragmentsReplaceButForDepth() {
+  for (GLenum test : {GL_STENCIL_TEST, GL_BLEND, GL_ALPHA_TEST, GL_COLOR_LOGIC_OP, GL_CULL_FACE}) {
     if (glIsEnabled(test)) return false;
   }
   GLint mode[2] = {};
   glGetIntegerv(GL_POLYGON_MODE, mode);
   return mode[0] == GL_FILL && mode[1] == GL_FILL;
+}
+
+// Whether the depth test lets the strictly nearer fragment win, as
+// View::nearerWins says.
+bool NearerFragmentWins(GLint depthBits) {
+  if (!glIsEnabled(GL_DEPTH_TEST) || glIsEnabled(GL_POLYGON_OFFSET_FILL) || depthBits <= 0) {
+    return false;
+  }
+  GLint function = 0, sampleBuffers = 0;
+  GLboolean writes = GL_FALSE;
+  GLfloat range[2] = {};
+  glGetIntegerv(GL_DEPTH_FUNC, &function);
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+  glGetFloatv(GL_DEPTH_RANGE, range);
+  glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+  return (function == GL_LESS || function == GL_LEQUAL) && writes == GL_TRUE && range[0] == 0 &&
+         range[1] == 1 && sampleBuffers == 0;
 }
 
 void Build(Lattice& l, std::int32_t gridCount, float size) {
@@ -161,22 +180,216 @@ void Build(Lattice& l, std::int32_t gridCount, float size) {
   l.indexEnd.shrink_to_fit();
 }
 
-// Decides which cubes can show and writes their per-frame data (see
-// PrepareLattice).
-void PrepareFrame(Lattice& l, const View& view) {
-  const GLfloat* m = view.modelView;
-  const GLfloat* proj = view.projection;
-  const bool affine = AffineMatrix(m) && AffineMatrix(proj);
+// What every cube of a frame shares.
+struct FrameConstants {
+  const GLfloat* modelView;
+  const GLfloat* projection;
+  bool affine;
   // The model-view-projection matrix's first three columns, as GL has them
   // for the current matrix and for every cube's (which differ from it only
   // in the fourth column).
   float mvp[3][4];
-  for (int j = 0; j < 3; ++j) ProjectedColumn(proj, &m[j * 4], j, affine, mvp[j]);
-  // For the lighting, below.
-  const std::array<double, 4> inverse = view.lit ? InverseColumn2(m) : std::array<double, 4>{};
-  const PolygonColours base[kPolygonsPerCube] = {BaseColours(0), BaseColours(1), BaseColours(2)};
-  const double width = view.viewport[2], height = view.viewport[3];
+  std::array<double, 4> inverse;  // column 2 of the model-view's inverse, for lighting
+  PolygonColours base[kPolygonsPerCube];
+  double width, height;  // the viewport, pixels
+  bool lit, overwrite, nearerWins;
+  double depthStep;  // the depth buffer's resolution in window depth
+};
 
+FrameConstants MakeFrameConstants(const View& view) {
+  FrameConstants f{};
+  f.modelView = view.modelView;
+  f.projection = view.projection;
+  f.affine = AffineMatrix(view.modelView) && AffineMatrix(view.projection);
+  for (int j = 0; j < 3; ++j) {
+    ProjectedColumn(view.projection, &view.modelView[j * 4], j, f.affine, f.mvp[j]);
+  }
+  f.inverse = view.lit ? InverseColumn2(view.modelView) : std::array<double, 4>{};
+  for (int p = 0; p < kPolygonsPerCube; ++p) f.base[p] = BaseColours(p);
+  f.width = view.viewport[2];
+  f.height = view.viewport[3];
+  f.lit = view.lit;
+  f.overwrite = view.overwrite;
+  f.nearerWins = view.nearerWins;
+  f.depthStep =
+      view.depthBits >= 1 && view.depthBits < 53 ? 1 / (std::ldexp(1.0, view.depthBits) - 1) : 1;
+  return f;
+}
+
+// A cube's corners in clip space, and for each coordinate a bound on GL's
+// rounding that holds for all eight.
+struct ClipCorners {
+  float column[4];  // the cube's translated matrix column, projected
+  double clip[8][4];
+  double slack[4];
+};
+
+// Stage 1, clip culling: the cube's corners in clip space, as sums of one
+// term per axis; false when all eight lie beyond the same side of the view
+// volume (the cube draws no pixel).
+inline bool ClipCube(const FrameConstants& f, const float* t, const float* lo, ClipCorners& c) {
+  float translated[4];
+  TranslatedColumn(f.modelView, t, translated);
+  ProjectedColumn(f.projection, translated, 3, f.affine, c.column);
+  const float* hi = lo + 3;
+  double term[3][2][4];
+  for (int r = 0; r < 4; ++r) {
+    double largest = std::fabs(double(c.column[r]));
+    for (int axis = 0; axis < 3; ++axis) {
+      term[axis][0][r] = double(lo[axis]) * f.mvp[axis][r];
+      term[axis][1][r] = double(hi[axis]) * f.mvp[axis][r];
+      largest += std::max(std::fabs(term[axis][0][r]), std::fabs(term[axis][1][r]));
+    }
+    c.slack[r] = kRelativeSlack * largest + kAbsoluteSlack;
+  }
+  unsigned outside = ~0u;
+  for (int corner = 0; corner < 8; ++corner) {
+    const int i = corner & 1, j = (corner >> 1) & 1, k = corner >> 2;
+    for (int r = 0; r < 4; ++r) {
+      c.clip[corner][r] = term[0][i][r] + term[1][j][r] + term[2][k][r] + c.column[r];
+    }
+    outside &= OutsideSides(c.clip[corner], c.slack);
+  }
+  return outside == 0;
+}
+
+// Where a cube lands on the screen.
+struct ScreenCube {
+  CornerWindows window;  // valid when bounded
+  bool bounded;          // every corner in front of the eye, finite
+  bool inside;           // every corner well inside the view volume: GL clips nothing
+  double pixels;         // the pixels the cube's bounds cover on the screen
+  double nearestW;       // the least clip w of the corners
+};
+
+// Stage 2, screen bounds and cost: the corners in window coordinates and
+// the pixels the cube's bounds cover: all of them when a corner lies behind
+// the eye.
+inline void ScreenBounds(const FrameConstants& f, const ClipCorners& c, ScreenCube& s) {
+  s.bounded = true;
+  s.inside = true;
+  s.nearestW = std::numeric_limits<double>::infinity();
+  double left = 1, right = -1, bottom = 1, top = -1;
+  for (int corner = 0; corner < 8; ++corner) {
+    const double* p = c.clip[corner];
+    s.inside = s.inside && WellInside(p, c.slack);
+    if (!(p[3] > 1e-6 && std::isfinite(p[0]) && std::isfinite(p[1]))) {
+      s.bounded = false;
+      break;
+    }
+    const double inverseW = 1 / p[3];
+    const double x = p[0] * inverseW, y = p[1] * inverseW;
+    left = std::min(left, x);
+    right = std::max(right, x);
+    bottom = std::min(bottom, y);
+    top = std::max(top, y);
+    s.nearestW = std::min(s.nearestW, p[3]);
+    s.window[corner][0] = (x + 1) * f.width / 2;
+    s.window[corner][1] = (y + 1) * f.height / 2;
+    s.window[corner][2] = (p[2] * inverseW + 1) / 2;
+  }
+  s.inside = s.inside && s.bounded;
+  s.pixels = f.width * f.height;
+  if (s.bounded) {
+    left = std::max(left, -1.0);
+    right = std::min(right, 1.0);
+    bottom = std::max(bottom, -1.0);
+    top = std::min(top, 1.0);
+    s.pixels = right > left && top > bottom ? (right - left) * (top - bottom) / 4 * s.pixels : 0;
+  }
+}
+
+// Stage 3, lighting: each polygon's lit level (1 unlit). GL lights the cube
+// with its normals times the inverse of M T, M the model-view matrix and T
+// the cube's translation by t. That inverse is T^-1 M^-1, whose row i
+// (i < 3) is row i of M^-1 less t_i times row 3, so the eye-space normal's
+// z is n . (c - t m), c the first three rows of column 2 of M^-1 and m its
+// fourth row. Only z matters: light 0 shines along +z and nothing is
+// specular.
+inline void LightLevels(const FrameConstants& f, const float* t, const float* normals,
+                        float level[kPolygonsPerCube]) {
+  if (!f.lit) {
+    for (int p = 0; p < kPolygonsPerCube; ++p) level[p] = 1;
+    return;
+  }
+  const double* inv = f.inverse.data();
+  const double c[3] = {inv[0] - t[0] * inv[3], inv[1] - t[1] * inv[3], inv[2] - t[2] * inv[3]};
+  for (int p = 0; p < kPolygonsPerCube; ++p) {
+    const float* n = &normals[p * 3];
+    level[p] = LitLevel(static_cast<float>(n[0] * c[0] + n[1] * c[1] + n[2] * c[2]));
+  }
+}
+
+// Stage 4, vertices: each corner's matrix column and lit colour.
+inline void WriteVertices(const FrameConstants& f, const float column[4],
+                          const float level[kPolygonsPerCube], float* out) {
+  for (int p = 0; p < kPolygonsPerCube; ++p) {
+    for (int k = 0; k < kCornersPerPolygon; ++k) {
+      out = std::copy(column, column + 4, out);
+      for (int channel = 0; channel < 3; ++channel) *out++ = f.base[p][k * 3 + channel] * level[p];
+    }
+  }
+}
+
+// What GL may make of the corners of a cube that lies well inside the view
+// volume, against this file's double-precision window coordinates: GL's
+// clip coordinates are off by up to `slack`, the division by w and the
+// viewport's scale and offset round a few times more, and the rasteriser
+// snaps x and y to 1/256 pixel.
+DepthTolerance CubeTolerance(const FrameConstants& f, const ClipCorners& c, const ScreenCube& s) {
+  // Inside the view volume |x|, |y|, |z| <= w, so each of x / w, y / w and
+  // z / w is off by at most (its slack + w's slack) / (w - w's slack).
+  const double w = s.nearestW - c.slack[3];
+  const double x = (c.slack[0] + c.slack[3]) / w, y = (c.slack[1] + c.slack[3]) / w;
+  const double z = (c.slack[2] + c.slack[3]) / w;
+  DepthTolerance tolerance;
+  tolerance.extent = std::max(f.width, f.height);
+  tolerance.position =
+      1.0 / 512 + std::max(x * f.width, y * f.height) / 2 + 4 * 0x1p-24 * tolerance.extent;
+  tolerance.depth = z / 2 + 4 * 0x1p-24;
+  tolerance.depthStep = f.depthStep;
+  return tolerance;
+}
+
+// Which of a cube's triangles (bit 2f + t for triangle t of face f) can be
+// left out: while fragments simply overwrite, those its later faces paint
+// over; while the nearer fragment wins, back triangles behind its front.
+// Only for a cube GL clips nowhere.
+inline unsigned LeftOutTriangles(const FrameConstants& f, const ClipCorners& c,
+                                 const ScreenCube& s) {
+  if (!s.inside) return 0;
+  if (f.overwrite) return OverdrawnTriangles(s.window);
+  if (f.nearerWins) return BehindTriangles(s.window, CubeTolerance(f, c, s));
+  return 0;
+}
+
+// Stage 5, indices: the cube's triangles but those left out. GL draws a
+// polygon as the fan from its first corner; llvmpipe sends fan triangle k
+// to the rasteriser as corners (k, k+1, 0), and so do we, so that even the
+// interpolation's rounding is the same.
+inline GLuint* WriteIndices(GLuint firstCorner, unsigned leftOut, GLuint* index) {
+  for (GLuint p = 0; p < kPolygonsPerCube; ++p) {
+    const GLuint corner0 = firstCorner + p * kCornersPerPolygon;
+    for (GLuint k = 1; k <= kTrianglesPerPolygon; ++k) {
+      if ((leftOut >> (p * kTrianglesPerPolygon + k - 1)) & 1u) continue;
+      *index++ = corner0 + k;
+      *index++ = corner0 + k + 1;
+      *index++ = corner0;
+    }
+  }
+  return index;
+}
+
+int CountBits(unsigned bits) {
+  int count = 0;
+  for (; bits != 0; bits &= bits - 1) ++count;
+  return count;
+}
+
+// Decides which cubes can show and writes their per-frame data (see
+// PrepareLattice).
+void PrepareFrame(Lattice& l, const View& view) {
+  const FrameConstants f = MakeFrameConstants(view);
   gl.BindBuffer(GL_ARRAY_BUFFER, l.frameBuffer);
   auto* frame = static_cast<float*>(gl.MapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY));
   gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, l.indexBuffer);
@@ -186,109 +399,24 @@ void PrepareFrame(Lattice& l, const View& view) {
   l.cost.clear();
   l.indexEnd.clear();
   l.frameCost = 0;
-  l.frameHidden = 0;
+  l.frameOverdrawn = 0;
+  l.frameBehind = 0;
   if (frame != nullptr && index != nullptr) {
+    ClipCorners c;
+    ScreenCube s;
     for (std::size_t cube = 0; cube < l.cubes; ++cube) {
       const float* t = &l.translations[cube * 3];
-      float translated[4], column[4];
-      TranslatedColumn(m, t, translated);
-      ProjectedColumn(proj, translated, 3, affine, column);
-
-      // The corners in clip space, as sums of one term per axis, and for
-      // each coordinate a bound on GL's rounding that holds for all eight.
-      const float* lo = &l.corners[cube * 6];
-      const float* hi = lo + 3;
-      double term[3][2][4], slack[4];
-      for (int r = 0; r < 4; ++r) {
-        double largest = std::fabs(double(column[r]));
-        for (int axis = 0; axis < 3; ++axis) {
-          term[axis][0][r] = double(lo[axis]) * mvp[axis][r];
-          term[axis][1][r] = double(hi[axis]) * mvp[axis][r];
-          largest += std::max(std::fabs(term[axis][0][r]), std::fabs(term[axis][1][r]));
-        }
-        slack[r] = kRelativeSlack * largest + kAbsoluteSlack;
-      }
-      double clip[8][4];
-      unsigned outside = ~0u;
-      for (int corner = 0; corner < 8; ++corner) {
-        const int i = corner & 1, j = (corner >> 1) & 1, k = corner >> 2;
-        for (int r = 0; r < 4; ++r) {
-          clip[corner][r] = term[0][i][r] + term[1][j][r] + term[2][k][r] + column[r];
-        }
-        outside &= OutsideSides(clip[corner], slack);
-      }
-      if (outside != 0) continue;
-
-      // The corners on the screen, in pixels, and the pixels the cube's
-      // bounds cover there: all of them when a corner lies behind the eye.
-      bool bounded = true;
-      bool inside = view.overwrite;  // every corner well inside the view volume
-      double left = 1, right = -1, bottom = 1, top = -1;
-      double window[8][2];
-      for (int corner = 0; corner < 8 && bounded; ++corner) {
-        const double* c = clip[corner];
-        inside = inside && WellInside(c, slack);
-        if (!(c[3] > 1e-6 && std::isfinite(c[0]) && std::isfinite(c[1]))) {
-          bounded = false;
-          break;
-        }
-        const double x = c[0] / c[3], y = c[1] / c[3];
-        left = std::min(left, x);
-        right = std::max(right, x);
-        bottom = std::min(bottom, y);
-        top = std::max(top, y);
-        window[corner][0] = (x + 1) * width / 2;
-        window[corner][1] = (y + 1) * height / 2;
-      }
-      inside = inside && bounded;
-      double pixels = width * height;
-      if (bounded) {
-        left = std::max(left, -1.0);
-        right = std::min(right, 1.0);
-        bottom = std::max(bottom, -1.0);
-        top = std::min(top, 1.0);
-        pixels = right > left && top > bottom ? (right - left) * (top - bottom) / 4 * pixels : 0;
-      }
+      if (!ClipCube(f, t, &l.corners[cube * 6], c)) continue;
+      ScreenBounds(f, c, s);
       l.drawn.push_back(static_cast<std::uint32_t>(cube));
-      l.cost.push_back(static_cast<float>(pixels + kPolygonCost * kPolygonsPerCube));
+      l.cost.push_back(static_cast<float>(s.pixels + kPolygonCost * kPolygonsPerCube));
       l.frameCost += l.cost.back();
-
-      // GL lights the cube with its normals times the inverse of M T, M
-      // the model-view matrix and T the cube's translation by t. That
-      // inverse is T^-1 M^-1, whose row i (i < 3) is row i of M^-1 less
-      // t_i times row 3, so the eye-space normal's z is n . (c - t m), c
-      // the first three rows of column 2 of M^-1 and m its fourth row. Only
-      // z matters: light 0 shines along +z and nothing is specular.
-      const double c[3] = {inverse[0] - t[0] * inverse[3], inverse[1] - t[1] * inverse[3],
-                           inverse[2] - t[2] * inverse[3]};
-      float* out = frame + cube * kCornersPerCube * kFrameFloats;
-      for (int p = 0; p < kPolygonsPerCube; ++p) {
-        float level = 1;
-        if (view.lit) {
-          const float* n = &l.normals[(cube * kPolygonsPerCube + p) * 3];
-          level = LitLevel(static_cast<float>(n[0] * c[0] + n[1] * c[1] + n[2] * c[2]));
-        }
-        for (int k = 0; k < kCornersPerPolygon; ++k) {
-          out = std::copy(column, column + 4, out);
-          for (int channel = 0; channel < 3; ++channel) *out++ = base[p][k * 3 + channel] * level;
-        }
-      }
-      // GL draws a polygon as the fan from its first corner; llvmpipe sends
-      // fan triangle k to the rasteriser as corners (k, k+1, 0), and so do
-      // we, so that even the interpolation's rounding is the same. Each
-      // face is two of these triangles, left out together when hidden.
-      const unsigned hidden = inside ? HiddenFaces(window) : 0;
-      const auto first = static_cast<GLuint>(cube * kCornersPerCube);
-      for (GLuint p = 0; p < kPolygonsPerCube; ++p) {
-        const GLuint corner0 = first + p * kCornersPerPolygon;
-        for (GLuint k = 1; k <= kTrianglesPerPolygon; ++k) {
-          if ((hidden >> (p * 2 + (k - 1) / 2)) & 1u) continue;
-          *index++ = corner0 + k;
-          *index++ = corner0 + k + 1;
-          *index++ = corner0;
-        }
-      }
-      for (unsigned h = hidden; h != 0; h &= h - 1) ++l.frameHidden;
+      float level[kPolygonsPerCube];
+      LightLevels(f, t, &l.normals[cube * kPolygonsPerCube * 3], level);
+      WriteVertices(f, c.column, level, frame + cube * kCornersPerCube * kFrameFloats);
+      const unsigned leftOut = LeftOutTriangles(f, c, s);
+      (f.overwrite ? l.frameOverdrawn : l.frameBehind) += CountBits(leftOut);
+      index = WriteIndices(static_cast<GLuint>(cube * kCornersPerCube), leftOut, index);
       l.indexEnd.push_back(static_cast<std::uint32_t>(index - firstIndex));
     }
   }
@@ -306,7 +434,8 @@ void PrepareFrame(Lattice& l, const View& view) {
 
 bool View::operator==(const View& o) const {
   return SameBits(modelView, o.modelView, 16) && SameBits(projection, o.projection, 16) &&
-         std::equal(viewport, viewport + 4, o.viewport) && lit == o.lit && overwrite == o.overwrite;
+         std::equal(viewport, viewport + 4, o.viewport) && lit == o.lit &&
+         overwrite == o.overwrite && nearerWins == o.nearerWins && depthBits == o.depthBits;
 }
 
 View CurrentView(bool lit) {
@@ -315,7 +444,10 @@ View CurrentView(bool lit) {
   glGetFloatv(GL_PROJECTION_MATRIX, view.projection);
   glGetIntegerv(GL_VIEWPORT, view.viewport);
   view.lit = lit;
-  view.overwrite = FragmentsOverwrite();
+  const bool replace = FragmentsReplaceButForDepth();
+  view.overwrite = replace && !glIsEnabled(GL_DEPTH_TEST);
+  glGetIntegerv(GL_DEPTH_BITS, &view.depthBits);
+  view.nearerWins = replace && NearerFragmentWins(view.depthBits);
   return view;
 }
 

@@ -23,6 +23,12 @@ struct View {
   // kept: no depth or stencil test, blending, alpha test or logic op, no
   // face culling, polygons filled.
   bool overwrite = false;
+  // The nearer fragment wins and otherwise simply replaces the pixel: as
+  // `overwrite` but for the depth test, which is on with LESS or LEQUAL,
+  // writes depth, has a depth buffer of `depthBits` bits and the depth
+  // range 0 to 1; no polygon offset and no multisampling.
+  bool nearerWins = false;
+  GLint depthBits = 0;
 
   // Bit for bit: GL's arithmetic tells -0 from 0, and a NaN equals itself.
   bool operator==(const View& o) const;
@@ -61,7 +67,8 @@ struct Lattice {
   std::vector<float> cost;
   std::vector<std::uint32_t> indexEnd;  // where each drawn cube's triangles end in the index buffer
   double frameCost = 0;                 // the sum of cost
-  std::size_t frameHidden = 0;          // faces left out as hidden by later ones
+  std::size_t frameOverdrawn = 0;       // triangles left out as painted over by later ones
+  std::size_t frameBehind = 0;          // triangles left out as behind their cube's front
 };
 
 // Makes the buffers and the vertex program in the current context, unless

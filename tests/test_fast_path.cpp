@@ -32,6 +32,10 @@ class FastPathTest : public MainWindowTest {
   }
   const std::size_t kDefaultPolygonsPerDraw = latticePolygonsPerDraw;
 
+  // Compares both renderers' pictures for 16 random turns, sizes and near
+  // planes.
+  static void DrawRandomTurns(std::uint32_t seed);
+
   // Paints one frame with `path` and reads back what the window shows.
   static std::vector<std::uint8_t> Frame(LatticePath path) {
     latticePath = path;
@@ -160,6 +164,28 @@ const View kViews[] = {
     {"edges: near plane through, turned", kSize * 16, 3.5f, 30, 20, 20, true, true, kSomething},
     {"edges: small lattice on the edges", kSize * 16, 2.5f, 0, 0, 4, true, false, kSomething},
     {"edges: corner cubes half in view", kSize * 4, 4, 0, 0, 20, false, false, kSomething},
+    // Depth on, where back triangles are left out behind their cube's
+    // front: on the outline of every cube a back and a front face meet and
+    // tie in depth, and the reference's back face wins some of those ties.
+    // Cubes from an eighth of the default to 16 times, near and far, faces
+    // edge-on (square to the view) and steep.
+    {"behind: cubes /8, depth on, unlit", kSize / 8, 2.75f, 70, 30, 20, true, false, kSomething},
+    {"behind: cubes /2, depth on, unlit", kSize / 2, 2.75f, 70, 30, 20, true, false, kSomething},
+    {"behind: cubes x2, depth on, unlit", kSize * 2, 2.75f, 70, 30, 20, true, false, kSomething},
+    {"behind: cubes x2, depth on, lit", kSize * 2, 2.75f, -35, 60, 20, true, true, kSomething},
+    {"behind: cubes x4, depth on, unlit", kSize * 4, 2.75f, 10, -75, 20, true, false, kSomething},
+    {"behind: near 4, depth on, unlit", kSize, 4, 70, 30, 20, true, false, kSomething},
+    {"behind: near 5, cubes x2, depth on, unlit", kSize * 2, 5, 123, 45, 20, true, false,
+     kSomething},
+    {"behind: near 7, cubes x4, depth on, unlit", kSize * 4, 7, 70, 30, 20, true, false,
+     kSomething},
+    {"behind: square to the view, depth on, unlit", kSize * 2, 2.75f, 0, 0, 20, true, false,
+     kSomething},
+    {"behind: nearly square, depth on, unlit", kSize * 2, 2.75f, 0.5f, -0.25f, 20, true, false,
+     kSomething},
+    {"behind: 45 and 45, depth on, unlit", kSize * 4, 3, 45, 45, 20, true, false, kSomething},
+    {"behind: small lattice, large cubes, depth on", kSize * 16, 2.75f, 33, 12, 6, true, false,
+     kSomething},
 };
 
 void ApplyView(const View& v) {
@@ -257,21 +283,66 @@ TEST_F(FastPathTest, LeavesOutFacesThatTheirOwnCubePaintsOver) {
   Frame(LatticePath::kFast);
   const std::size_t drawn = LastFastLatticeFrame().drawnCubes;
   EXPECT_GT(LastFastLatticeFrame().hiddenFaces, drawn * 9 / 10);
+  EXPECT_EQ(LastFastLatticeFrame().behindTriangles, 0u);
   // Where a fragment may not simply replace the pixel, nothing is left out.
-  Press('1');
-  Frame(LatticePath::kFast);
-  EXPECT_EQ(LastFastLatticeFrame().hiddenFaces, 0u);
-  Press('1');
   glEnable(GL_BLEND);
   Frame(LatticePath::kFast);
   EXPECT_EQ(LastFastLatticeFrame().hiddenFaces, 0u);
+  EXPECT_EQ(LastFastLatticeFrame().behindTriangles, 0u);
+}
+
+TEST_F(FastPathTest, LeavesOutBackTrianglesBehindTheirCubesFront) {
+  // Depth on: most cubes show three faces and turn three away, six
+  // triangles, of which those clear of the outline's depth ties go;
+  // measured about five of the six at the default view, fewer on this
+  // small window, where each outline crosses fewer pixel centres.
+  Press('1');
+  Frame(LatticePath::kFast);
+  const FastLatticeFrame& frame = LastFastLatticeFrame();
+  EXPECT_EQ(frame.hiddenFaces, 0u);
+  EXPECT_GT(frame.behindTriangles, frame.drawnCubes * 3);
+  EXPECT_LE(frame.behindTriangles, frame.drawnCubes * 6);
+  // Only while the nearer fragment wins and simply replaces the pixel.
+  const struct {
+    const char* name;
+    void (*set)();
+    void (*reset)();
+  } states[] = {
+      {"blending", [] { glEnable(GL_BLEND); }, [] { glDisable(GL_BLEND); }},
+      {"depth writes off", [] { glDepthMask(GL_FALSE); }, [] { glDepthMask(GL_TRUE); }},
+      {"depth test GREATER", [] { glDepthFunc(GL_GREATER); }, [] { glDepthFunc(GL_LESS); }},
+      {"depth test ALWAYS", [] { glDepthFunc(GL_ALWAYS); }, [] { glDepthFunc(GL_LESS); }},
+      {"depth range 0.5 to 1", [] { glDepthRange(0.5, 1); }, [] { glDepthRange(0, 1); }},
+      {"polygon offset", [] { glEnable(GL_POLYGON_OFFSET_FILL); },
+       [] { glDisable(GL_POLYGON_OFFSET_FILL); }},
+  };
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.name);
+    state.set();
+    Frame(LatticePath::kFast);
+    EXPECT_TRUE(LastFastLatticeFrame().fast);
+    EXPECT_EQ(LastFastLatticeFrame().behindTriangles, 0u);
+    state.reset();
+  }
+  // LEQUAL lets the nearer fragment win as well.
+  glDepthFunc(GL_LEQUAL);
+  Frame(LatticePath::kFast);
+  EXPECT_GT(LastFastLatticeFrame().behindTriangles, frame.drawnCubes * 3);
+  glDepthFunc(GL_LESS);
 }
 
 TEST_F(FastPathTest, DrawsTheReferencePictureForRandomTurns) {
-  // Depth off and unlit, so that the pictures must be equal to the pixel:
-  // which faces are left out changes with every turn of every cube.
+  // Unlit, so that the pictures must be equal to the pixel: which faces are
+  // left out changes with every turn of every cube, by one rule with depth
+  // off and by another with depth on.
   Press('L');
-  std::uint32_t seed = 12345;
+  DrawRandomTurns(12345);
+  SCOPED_TRACE("depth on");
+  Press('1');
+  DrawRandomTurns(54321);
+}
+
+void FastPathTest::DrawRandomTurns(std::uint32_t seed) {
   auto next = [&seed](int range) {
     seed = seed * 1103515245u + 12345u;
     return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));

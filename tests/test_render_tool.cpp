@@ -103,6 +103,53 @@ TEST(RenderTool, DifferentViewsGiveDifferentPictures) {
   for (unsigned char v : ic.rgb) ASSERT_EQ(v, 0);
 }
 
+// With depth on, the fast renderer leaves out back triangles wherever a
+// check on the CPU proves its cube's front nearer at every pixel centre
+// they could cover; how close a centre comes to a cube's outline, where
+// back and front tie, depends on the screen size. Both renderers draw
+// each view on large screens (a display of 3840 x 2160 of its own), unlit
+// so that the pictures must be equal to the pixel.
+TEST(RenderTool, FastAndReferencePicturesAreTheSameOnLargeScreens) {
+  const char* views[] = {
+      "--width 1920 --height 1080",
+      "--width 1920 --height 1080 --near 6",
+      "--width 1920 --height 1080 --size 0.125 --angle-y -40 --angle-x 200",
+      "--width 1920 --height 1080 --size 0.0078125 --near 4 --angle-y 123 --angle-x 45",
+      "--width 1920 --height 1080 --size 0.0625 --angle-y 0 --angle-x 0",
+      "--width 3840 --height 2160",
+      "--width 3840 --height 2160 --near 6",
+      "--width 3840 --height 2160 --size 0.0625 --near 3.5 --angle-y 250 --angle-x -20",
+  };
+  std::string script;
+  std::vector<std::string> files;
+  for (std::size_t v = 0; v < std::size(views); ++v) {
+    for (const char* path : {"reference", "fast"}) {
+      files.push_back(TempPath(("large-" + std::to_string(v) + "-" + path).c_str()));
+      script += std::string(RENDER_TOOL) + " --depth on --light off --path " + path + " " +
+                views[v] + " --out " + files.back() + " >/dev/null && ";
+    }
+  }
+  script += "true";
+  const std::string command =
+      std::string(WITH_XVFB) + " -s 3840x2160x24 sh -c '" + script + "' 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (std::size_t v = 0; v < std::size(views); ++v) {
+    SCOPED_TRACE(views[v]);
+    const Image reference = ReadPpm(files[2 * v]), fast = ReadPpm(files[2 * v + 1]);
+    std::remove(files[2 * v].c_str());
+    std::remove(files[2 * v + 1].c_str());
+    ASSERT_EQ(fast.rgb.size(), reference.rgb.size());
+    int lit = 0, differing = 0;
+    for (std::size_t i = 0; i < reference.rgb.size(); i += 3) {
+      lit += (reference.rgb[i] | reference.rgb[i + 1] | reference.rgb[i + 2]) != 0;
+      differing += reference.rgb[i] != fast.rgb[i] || reference.rgb[i + 1] != fast.rgb[i + 1] ||
+                   reference.rgb[i + 2] != fast.rgb[i + 2];
+    }
+    EXPECT_GT(lit, 1000);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 TEST(RenderTool, BadOptionsGiveUsageAndStatusTwo) {
   for (const char* args : {"--width", "--width 0", "--depth maybe", "--frames x", "--bogus 1",
                            "--out picture.png", "--near nan"}) {

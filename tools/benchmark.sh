@@ -18,8 +18,14 @@
 #   - close latency: the real program full screen with its cubes doubled
 #     to size 4 (a frame takes tens of seconds) and to size 1, from Esc
 #     pressed during such a frame until the process has ended.
+#   - the fast renderer against a bare clear and swap at 400x420, 1920x1080
+#     and 3840x2160 (on a display of its own that large), depth off and on,
+#     near 2.75 and 6, still and turning: medians of both, run alternately,
+#     and how many times as long the fast frame takes.
 # It builds nothing. Usage: tools/benchmark.sh [BUILD_DIR] (default: build).
-# ROUNDS (default 5) and FRAMES (default 20 a run) change the sampling.
+# ROUNDS (default 5) and FRAMES (default 20 a run) change the sampling;
+# ONLY=ratios runs the last part alone. Pin it for steady figures, e.g.
+# LP_NUM_THREADS=2 taskset -c 5,6 tools/benchmark.sh.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,11 +39,6 @@ for f in "$render" "$program"; do
   fi
 done
 
-if [ -z "${VELLUMRIG_BENCHMARK_DISPLAY:-}" ]; then
-  exec "$root/tests/with-xvfb.sh" -s 1920x1080x24 \
-    env VELLUMRIG_BENCHMARK_DISPLAY=1 bash "$0" "$build"
-fi
-
 rounds=${ROUNDS:-5}
 frames=${FRAMES:-20}
 
@@ -48,6 +49,53 @@ median() {
                                       else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# The fast renderer's frame against the clear and swap alone, per size,
+# depth setting, near plane and motion; ratios only within this run.
+ratios() {
+  echo "== Fast renderer against clear and swap, ms (${rounds} rounds x ${frames} frames, alternating)"
+  printf '  %-10s %-5s %-5s %-8s %9s %11s %7s\n' size depth near motion fast "clear+swap" ratio
+  local wh w h depth near motion r fast blank extra
+  for wh in 400x420 1920x1080 3840x2160; do
+    w=${wh%x*}
+    h=${wh#*x}
+    for depth in off on; do
+      for near in 2.75 6; do
+        for motion in still turning; do
+          extra=()
+          [ "$motion" = turning ] && extra=(--turn on)
+          : >"/tmp/vellumrig-bench-$$-fast"
+          : >"/tmp/vellumrig-bench-$$-none"
+          for ((r = 1; r <= rounds; r++)); do
+            "$render" --width "$w" --height "$h" --frames $((frames + 1)) --depth "$depth" \
+              --near "$near" "${extra[@]}" --path fast | field ms_per_frame \
+              >>"/tmp/vellumrig-bench-$$-fast"
+            "$render" --width "$w" --height "$h" --frames $((frames + 1)) --depth "$depth" \
+              --path none | field ms_per_frame >>"/tmp/vellumrig-bench-$$-none"
+          done
+          fast=$(median <"/tmp/vellumrig-bench-$$-fast")
+          blank=$(median <"/tmp/vellumrig-bench-$$-none")
+          printf '  %-10s %-5s %-5s %-8s %9s %11s %7s\n' "$wh" "$depth" "$near" "$motion" \
+            "$fast" "$blank" "$(ratio "$fast" "$blank")"
+        done
+      done
+    done
+  done
+  rm -f "/tmp/vellumrig-bench-$$-fast" "/tmp/vellumrig-bench-$$-none"
+}
+
+if [ "${VELLUMRIG_BENCHMARK_DISPLAY:-}" = ratios ]; then
+  ratios
+  exit 0
+fi
+if [ -z "${VELLUMRIG_BENCHMARK_DISPLAY:-}" ]; then
+  if [ "${ONLY:-}" != ratios ]; then
+    "$root/tests/with-xvfb.sh" -s 1920x1080x24 \
+      env VELLUMRIG_BENCHMARK_DISPLAY=1 bash "$0" "$build"
+  fi
+  exec "$root/tests/with-xvfb.sh" -s 3840x2160x24 \
+    env VELLUMRIG_BENCHMARK_DISPLAY=ratios bash "$0" "$build"
+fi
 
 if command -v glxinfo >/dev/null; then
   echo "OpenGL: $(glxinfo -B 2>/dev/null | sed -n 's/^OpenGL renderer string: //p')"

@@ -235,14 +235,15 @@ int main(int argc, char** argv) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   // What the fast renderer did in the last frame: the cubes it sent, the
-  // faces of theirs it left out as painted over, and the draws it took.
+  // faces of theirs it left out as painted over, the back triangles left
+  // out as behind their cube's front, and the draws it took.
   const FastLatticeFrame& last = LastFastLatticeFrame();
   std::printf(
       "{\"width\": %d, \"height\": %d, \"frames\": %ld, \"ms_per_frame\": %.3f, \"path\": \"%s\", "
       "\"first_frame_ms\": %.1f, \"max_rss_kb\": %ld, \"drawn_cubes\": %zu, \"hidden_faces\": %zu, "
-      "\"slices\": %zu}\n",
+      "\"behind_triangles\": %zu, \"slices\": %zu}\n",
       o.width, o.height, o.frames, perFrame, o.path.c_str(), startupMs, usage.ru_maxrss,
-      last.drawnCubes, last.hiddenFaces, last.slices);
+      last.drawnCubes, last.hiddenFaces, last.behindTriangles, last.slices);
   Application->Shutdown();
   return status;
 }
