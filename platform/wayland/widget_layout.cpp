@@ -13,6 +13,21 @@ WidgetRect Intersect(const WidgetRect& a, const WidgetRect& b) {
   return WidgetRect{left, top, right - left, bottom - top};
 }
 
+WidgetRect WidgetFootprint::Shown(const WidgetRect& place) {
+  const WidgetRect was = shown_ ? place_ : WidgetRect{};
+  shown_ = !place.Empty();
+  place_ = shown_ ? place : WidgetRect{};
+  if (was.Empty() || Intersect(was, place_) == was) return WidgetRect{};
+  return was;
+}
+
+WidgetRect WidgetFootprint::Hidden() {
+  const WidgetRect was = shown_ ? place_ : WidgetRect{};
+  shown_ = false;
+  place_ = WidgetRect{};
+  return was;
+}
+
 std::vector<PanelFrame> PanelFrames(const std::vector<int>& widths, int width, int height) {
   std::vector<PanelFrame> frames;
   const int top = kBarTopMargin;

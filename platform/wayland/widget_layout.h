@@ -24,6 +24,29 @@ struct WidgetRect {
 // The intersection of two rectangles (empty when they do not meet).
 WidgetRect Intersect(const WidgetRect& a, const WidgetRect& b);
 
+// Where a widget's subsurface shows on its parent (the parent's logical
+// pixels), and what of the parent it leaves uncovered as that changes: the
+// parent's area to damage with the commit that brings the change. A
+// compositor may repaint only what it is told is damaged, and sway 1.7
+// counts no damage where a subsurface's picture is taken away (a null
+// buffer, or a move): its old pixels would stay on screen until something
+// else is drawn there.
+class WidgetFootprint {
+ public:
+  // The widget shows at `place` from the next commit on: where it showed
+  // before and shows no more (empty when it showed nothing, or `place`
+  // still covers that).
+  WidgetRect Shown(const WidgetRect& place);
+  // The widget shows nothing from the next commit on: where it showed
+  // (empty when it showed nothing).
+  WidgetRect Hidden();
+  bool shown() const { return shown_; }
+
+ private:
+  bool shown_ = false;
+  WidgetRect place_;
+};
+
 // --- The status bar: its face, then one sunken frame per panel.
 constexpr int kBarTopMargin = 2;    // pixels of face above the panels
 constexpr int kBarPanelGap = 2;     // pixels between one panel's frame and the next

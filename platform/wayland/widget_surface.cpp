@@ -123,23 +123,30 @@ bool WidgetSurface::Show(const WidgetRect& place, const std::function<void(cairo
   draw(cr);
   cairo_destroy(cr);
   cairo_surface_flush(b->image);
+  const WidgetRect uncovered = footprint_.Shown(place);
   wl_subsurface_set_position(subsurface_, place.x, place.y);
   wl_surface_set_buffer_scale(surface_, scale);
   wl_surface_attach(surface_, b->buffer, 0, 0);
   wl_surface_damage_buffer(surface_, 0, 0, b->width, b->height);
   wl_surface_commit(surface_);
   b->busy = true;
-  shown_ = true;
+  DamageParent(uncovered);
   if (parent_ != nullptr) wl_surface_commit(parent_);
   return true;
 }
 
 void WidgetSurface::Hide() {
-  if (surface_ == nullptr || !shown_) return;
-  shown_ = false;
+  if (surface_ == nullptr || !footprint_.shown()) return;
+  const WidgetRect uncovered = footprint_.Hidden();
   wl_surface_attach(surface_, nullptr, 0, 0);
   wl_surface_commit(surface_);
+  DamageParent(uncovered);
   if (parent_ != nullptr) wl_surface_commit(parent_);
+}
+
+void WidgetSurface::DamageParent(const WidgetRect& area) {
+  if (parent_ == nullptr || area.Empty()) return;
+  wl_surface_damage(parent_, area.x, area.y, area.width, area.height);
 }
 
 }  // namespace platform

@@ -12,7 +12,9 @@
 // it. GL's buffer swap commits the parent every frame; when the form draws no
 // frame (the lattice stands still), the widget commits the parent itself,
 // which brings only the subsurface's state (nothing else of the parent is
-// pending between swaps).
+// pending between swaps). A picture taken away or moved also damages the
+// parent where it was (WidgetFootprint): sway repaints nothing there
+// otherwise.
 #pragma once
 
 #include <cairo.h>
@@ -59,12 +61,14 @@ class WidgetSurface {
 
  private:
   Buffer* FreeBuffer(int width, int height);
+  // Damages the parent over `area` (its logical pixels), for its next commit.
+  void DamageParent(const WidgetRect& area);
 
   wl_surface* parent_;
   wl_surface* surface_ = nullptr;
   wl_subsurface* subsurface_ = nullptr;
   std::vector<std::unique_ptr<Buffer>> buffers_;
-  bool shown_ = false;
+  WidgetFootprint footprint_;
 };
 
 }  // namespace platform

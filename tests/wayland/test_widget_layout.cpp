@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@
 #include "platform/wayland/widget_text.h"
 
 namespace platform {
+
+// gtest's words for a rectangle that differs.
+void PrintTo(const WidgetRect& r, std::ostream* os) {
+  *os << r.width << "x" << r.height << " at " << r.x << "," << r.y;
+}
+
 namespace {
 
 struct FrameCase {
@@ -143,6 +150,37 @@ TEST(WaylandWidgetLayout, CentredInAnArea) {
   EXPECT_EQ(CentredIn(WidgetRect{1024, 0, 800, 600}, 300, 200), (WidgetRect{1274, 200, 300, 200}));
   // Too big: kept at the area's top left rather than off it.
   EXPECT_EQ(CentredIn(WidgetRect{0, 0, 200, 100}, 300, 200), (WidgetRect{0, 0, 300, 200}));
+}
+
+// A widget's pictures in turn, each with the parent's area its commit must
+// damage: where the widget showed and shows no more.
+TEST(WaylandWidgetLayout, AWidgetTakenAwayOrMovedDamagesWhereItWas) {
+  const WidgetRect bar{0, 581, 1600, 19};
+  struct Step {
+    const char* what;
+    bool shows;
+    WidgetRect place;     // when it shows
+    WidgetRect uncovers;  // the damage expected
+  };
+  const std::vector<Step> steps = {
+      {"hidden before it ever showed", false, {}, {}},
+      {"shown", true, bar, {}},
+      {"shown again in the same place", true, bar, {}},
+      {"hidden", false, {}, bar},
+      {"hidden again", false, {}, {}},
+      {"shown after it was hidden", true, bar, {}},
+      {"made larger over where it was", true, {0, 570, 1600, 30}, {}},
+      {"made smaller", true, bar, {0, 570, 1600, 30}},
+      {"moved up", true, {0, 381, 1600, 19}, bar},
+      {"moved to overlap where it was", true, {0, 390, 1600, 19}, {0, 381, 1600, 19}},
+      {"hidden after the moves", false, {}, {0, 390, 1600, 19}},
+  };
+  WidgetFootprint footprint;
+  for (const Step& step : steps) {
+    const WidgetRect uncovers = step.shows ? footprint.Shown(step.place) : footprint.Hidden();
+    EXPECT_EQ(uncovers, step.uncovers) << step.what;
+    EXPECT_EQ(footprint.shown(), step.shows) << step.what;
+  }
 }
 
 TEST(WaylandWidgetText, TheSansFaceMeasuresAsTheBarNeeds) {
