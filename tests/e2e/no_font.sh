@@ -104,14 +104,19 @@ for fonts in none system; do
   wait_until bottom_not_face || fail "$fonts: H again did not hide the status bar"
   drv_key h
   wait_until bottom_is_face || fail "$fonts: H did not show the status bar again"
-  # Hidden again before the box, as wayland.sh has it.
-  drv_key h
-  wait_until bottom_not_face || fail "$fonts: H again did not hide the status bar"
-  for dismiss in Return Escape; do
-    drv_key F1
-    wait_until centre_is_face || fail "$fonts: F1 showed no box"
-    drv_key "$dismiss"
-    wait_until centre_not_face || fail "$fonts: $dismiss did not close the box"
+  # The box over the shown bar, as a user opens it; then with the bar hidden.
+  for bar in shown hidden; do
+    if [ "$bar" = hidden ]; then
+      drv_key h
+      wait_until bottom_not_face || fail "$fonts: H did not hide the status bar after the box"
+    fi
+    for dismiss in Return Escape; do
+      drv_key F1
+      wait_until centre_is_face || fail "$fonts, the bar $bar: F1 showed no box"
+      drv_key "$dismiss"
+      wait_until centre_not_face || fail "$fonts, the bar $bar: $dismiss did not close the box"
+    done
+    [ "$bar" = hidden ] || bottom_is_face || fail "$fonts: the status bar went with the box"
   done
   if [ "$fonts" = none ]; then said_once "no font"; else said_nothing "system fonts"; fi
   drv_key Escape
