@@ -38,12 +38,20 @@ std::string DescribeError(::Display* display, const XErrorEvent& event) {
          ", minor " + std::to_string(event.minor_code) + "), resource " + resource;
 }
 
+// Set while an untrapped error is being reported: a strict run ends from
+// there, inside Xlib's reply handling, and the clean-up it runs on the way
+// out must not wait for a reply itself (Xlib would wait for the reader that
+// called the handler, forever).
+bool g_reportingError = false;
+
 int OnXError(::Display* display, XErrorEvent* event) {
   if (g_trapDepth > 0) {
     if (g_trappedError == 0) g_trappedError = event->error_code;
     return 0;
   }
+  g_reportingError = true;
   UntrappedProtocolError([display, event] { return DescribeError(display, *event); });
+  g_reportingError = false;
   return 0;
 }
 
@@ -150,6 +158,10 @@ void DisconnectServer() {
 
 int TrapXErrors(void (*body)(void*), void* context) {
   Connection& c = Server();
+  if (g_reportingError) {
+    body(context);
+    return 0;
+  }
   XSync(c.display, False);
   const int saved = g_trappedError;
   g_trappedError = 0;

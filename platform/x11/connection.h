@@ -37,7 +37,9 @@ void DisconnectServer();
 
 // Runs `body` while collecting X protocol errors; returns the first error's
 // code, 0 when there was none. Errors outside such traps go to
-// UntrappedProtocolError (report.h).
+// UntrappedProtocolError (report.h). Called while such an error is being
+// reported (a strict run ending from there), it only runs `body` and
+// returns 0.
 int TrapXErrors(void (*body)(void*), void* context);
 template <class F>
 int TrapXErrors(F&& body) {
