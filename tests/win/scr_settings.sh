@@ -36,7 +36,13 @@ export WINEDEBUG=-all
 KEY='HKCU\Software\Vellumrig\Screen Saver'
 forget_settings() { wine reg delete 'HKCU\Software\Vellumrig' /f >/dev/null 2>&1 || true; }
 # e2e_cleanup reads the script's status.
-trap 'status=$?; forget_settings; (exit $status); e2e_cleanup' EXIT
+settings_cleanup() {
+  local status=$?
+  forget_settings
+  (exit "$status")
+  e2e_cleanup
+}
+trap settings_cleanup EXIT
 forget_settings
 
 # The key's values as "NAME TYPE DATA" lines, sorted; nothing without a key.
