@@ -80,11 +80,6 @@ bool SaverHostAlive(std::uint64_t window);
 // process holds it (it is released when the process ends).
 bool ClaimFullScreenSaver();
 
-// The system's modal message box with an OK button, owned by `owner` (a
-// window of any program; with 0, or a handle that is no live window, by the
-// desktop); returns when it is dismissed.
-void ShowSaverMessage(std::uint64_t owner, const std::string& title, const std::string& text);
-
 // Whole-number values of the user's registry key `key` (under
 // HKEY_CURRENT_USER), by name: each missing, a REG_DWORD, or of another type.
 struct UserValue {
@@ -100,7 +95,8 @@ bool WriteUserValues(const std::string& key,
 
 // The saver's settings dialog: a row per control (a slider or a check box,
 // its label's mnemonic after "&"), then Defaults, OK and Cancel; modal,
-// owned by `owner` as ShowSaverMessage's box is.
+// owned by `owner` (a window of any program; with 0, or a handle that is no
+// live window, by the desktop).
 struct SettingsControl {
   bool slider = false;
   std::string label;

@@ -57,10 +57,6 @@ win32::Handle Owner(std::uint64_t owner) {
 
 }  // namespace
 
-void ShowSaverMessage(std::uint64_t owner, const std::string& title, const std::string& text) {
-  win32::ShowMessageBox(Owner(owner), title, text);
-}
-
 std::vector<UserValue> ReadUserValues(const std::string& key,
                                       const std::vector<std::string>& names) {
   std::vector<UserValue> values;
