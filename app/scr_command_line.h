@@ -30,8 +30,8 @@ struct ScrCommand {
   // Whether a handle followed the option, and its value. A handle that is
   // missing, not a plain decimal number, or too large for 64 bits is no
   // handle: for a preview that is a window that does not exist (the saver
-  // ends with status 2 and shows nothing), for the settings box the owner
-  // is the desktop.
+  // ends with status 2 and shows nothing), for the settings dialog the
+  // owner is the desktop.
   bool hasHandle = false;
   std::uint64_t handle = 0;
 };

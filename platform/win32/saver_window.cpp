@@ -46,11 +46,58 @@ bool SaverHostAlive(std::uint64_t window) { return win32::LiveWindow(window); }
 
 bool ClaimFullScreenSaver() { return win32::CreateNamedMutex("VellumrigFullScreenSaver"); }
 
-void ShowSaverMessage(std::uint64_t owner, const std::string& title, const std::string& text) {
-  const win32::Handle window =
-      win32::LiveWindow(owner) ? reinterpret_cast<win32::Handle>(static_cast<std::uintptr_t>(owner))
-                               : nullptr;
-  win32::ShowMessageBox(window, title, text);
+namespace {
+
+// A live window's handle, or null (the desktop).
+win32::Handle Owner(std::uint64_t owner) {
+  return win32::LiveWindow(owner)
+             ? reinterpret_cast<win32::Handle>(static_cast<std::uintptr_t>(owner))
+             : nullptr;
+}
+
+}  // namespace
+
+std::vector<UserValue> ReadUserValues(const std::string& key,
+                                      const std::vector<std::string>& names) {
+  std::vector<UserValue> values;
+  for (const win32::UserDword& d : win32::ReadUserDwords(key, names)) {
+    UserValue v;
+    v.type = d.type == win32::UserDword::kDword   ? UserValue::kDword
+             : d.type == win32::UserDword::kOther ? UserValue::kOther
+                                                  : UserValue::kMissing;
+    v.value = d.value;
+    values.push_back(v);
+  }
+  return values;
+}
+
+bool WriteUserValues(const std::string& key,
+                     const std::vector<std::pair<std::string, std::uint32_t>>& values) {
+  return win32::WriteUserDwords(key, values);
+}
+
+DialogResult RunSettingsDialog(std::uint64_t owner, SettingsDialog& dialog) {
+  win32::DialogSpec spec;
+  spec.title = dialog.title;
+  spec.valueText = dialog.valueText;
+  for (const SettingsControl& c : dialog.controls) {
+    win32::DialogControl d;
+    d.slider = c.slider;
+    d.label = c.label;
+    d.min = c.min;
+    d.max = c.max;
+    d.page = c.page;
+    d.position = c.position;
+    d.defaultPosition = c.defaultPosition;
+    spec.controls.push_back(d);
+  }
+  const int result = win32::RunSettingsDialog(Owner(owner), spec);
+  if (result < 0) return DialogResult::kFailed;
+  if (result == 0) return DialogResult::kCancelled;
+  for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+    dialog.controls[i].position = spec.controls[i].position;
+  }
+  return DialogResult::kOk;
 }
 
 }  // namespace platform

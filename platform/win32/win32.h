@@ -7,12 +7,16 @@
 // the files that include <windows.h> implement it, one job each:
 // window_proc.cpp (the main window), status_bar.cpp, message_loop.cpp (the
 // loop, timers, the message box), wgl.cpp (pixel formats and OpenGL
-// contexts) and system.cpp (capture, locale, program name). Handles
+// contexts), system.cpp (capture, locale, program name), registry.cpp (the
+// user's values) and settings_dialog.cpp (the saver's settings). Handles
 // are passed as opaque pointers, text as UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace win32 {
@@ -148,6 +152,39 @@ bool LiveWindow(std::uint64_t handle);
 bool CreateNamedMutex(const std::string& name);
 // GetCommandLineW's, in UTF-16.
 std::u16string CommandLine();
+
+// Values of a key of HKEY_CURRENT_USER (`key`, e.g. "Software\\X"), by name.
+struct UserDword {
+  enum Type { kMissing, kDword, kOther };  // kOther: there, but no REG_DWORD
+  Type type = kMissing;
+  std::uint32_t value = 0;
+};
+std::vector<UserDword> ReadUserDwords(const std::string& key,
+                                      const std::vector<std::string>& names);
+// Makes the key when it is missing and writes each value as a REG_DWORD;
+// false when Windows refuses any of it.
+bool WriteUserDwords(const std::string& key,
+                     const std::vector<std::pair<std::string, std::uint32_t>>& values);
+
+// A modal dialog of sliders (trackbars) and check boxes, one a row in this
+// order, over a Defaults, an OK and a Cancel button, owned by `owner` (null:
+// the desktop). Labels have their mnemonics after "&"; Enter is OK, Esc is
+// Cancel. `valueText` gives the text beside a slider at a position.
+struct DialogControl {
+  bool slider = false;
+  std::string label;
+  int min = 0, max = 1, page = 1;  // a check box: 0 clear, 1 ticked
+  int position = 0, defaultPosition = 0;
+};
+struct DialogSpec {
+  std::string title;
+  std::vector<DialogControl> controls;
+  std::function<std::string(std::size_t control, int position)> valueText;
+};
+// 1 for OK, with each control's `position` as the user left it; 0 for
+// Cancel (or the dialog closed), nothing changed; -1 when Windows refuses
+// the dialog.
+int RunSettingsDialog(Handle owner, DialogSpec& dialog);
 
 // The user's decimal separator, or '.' when it is not one character.
 char DecimalSeparator();
