@@ -54,39 +54,47 @@ void Watch(xcb_connection_t* connection, std::uint32_t window, int wake) {
 }  // namespace
 
 void DestroyWatch::Start(const char* display, std::uint32_t window) {
-  Stop();
+  Pause();
   if (!StopDeadlineUsed()) return;
-  xcb_connection_t* connection = xcb_connect(display, nullptr);
-  if (xcb_connection_has_error(connection) != 0 || pipe2(wake_, O_CLOEXEC) != 0) {
-    xcb_disconnect(connection);
-    return;
+  if (connection_ == nullptr) {
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    if (xcb_connection_has_error(connection) != 0 || pipe2(wake_, O_CLOEXEC) != 0) {
+      xcb_disconnect(connection);
+      return;
+    }
+    connection_ = connection;
   }
-  connection_ = connection;
   // Unchecked: a window already gone answers with an error, which the
-  // thread reads among the events.
+  // thread reads among the events. What is still queued about a window
+  // watched before (its destruction by this client) names another window.
   const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-  xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
-  xcb_flush(connection);
+  xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(connection_);
   // The thread takes no signals: they stay the main thread's to handle.
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
   try {
-    thread_ = std::thread(Watch, connection, window, wake_[0]);
+    thread_ = std::thread(Watch, connection_, window, wake_[0]);
   } catch (const std::system_error&) {
     // Without a thread, the main thread's own handling is all there is.
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (!thread_.joinable()) Stop();
+}
+
+void DestroyWatch::Pause() {
+  if (!thread_.joinable()) return;
+  const char byte = 1;
+  ssize_t done = write(wake_[1], &byte, 1);
+  thread_.join();
+  // The wake-up is read off, for the next thread not to end at once.
+  char drained = 0;
+  done = read(wake_[0], &drained, 1);
+  (void)done;
 }
 
 void DestroyWatch::Stop() {
-  if (thread_.joinable()) {
-    const char byte = 1;
-    const ssize_t ignored = write(wake_[1], &byte, 1);
-    (void)ignored;
-    thread_.join();
-  }
+  Pause();
   for (int& fd : wake_) {
     if (fd >= 0) close(fd);
     fd = -1;

@@ -34,12 +34,14 @@ class DestroyWatch {
   // the watch asks about it counts as destroyed. Does nothing where the
   // stop's deadline is never used (StopDeadlineUsed), or when the
   // connection or the thread cannot be had; a watch already running is
-  // stopped first. Before the deadline is enabled, a destruction it sees
-  // changes nothing.
+  // paused first, and its connection serves again. Before the deadline is
+  // enabled, a destruction it sees changes nothing.
   void Start(const char* display, std::uint32_t window);
-  // Ends the watch: wakes the thread, joins it and closes the connection.
-  // Needed before this client destroys the window itself. It never waits
-  // on the server.
+  // Stops following the window, as this client is about to destroy it
+  // itself: wakes the thread and joins it; the connection stays for the
+  // next Start. It never waits on the server.
+  void Pause();
+  // Ends the watch: Pause, and the connection closed.
   void Stop();
 
  private:

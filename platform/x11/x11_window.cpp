@@ -98,7 +98,7 @@ void X11Window::DestroyXWindow() {
   if (window_ == None) return;
   Connection& c = Server();
   // Its destruction here is this client's own.
-  destroyWatch_.Stop();
+  destroyWatch_.Pause();
   statusBar_.reset();
   gl_.Detach();
   // Another client may have destroyed it already; then it is gone for good,
