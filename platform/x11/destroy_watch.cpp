@@ -32,7 +32,7 @@ bool TellsGone(const xcb_generic_event_t& event, std::uint32_t window) {
 }
 
 // The thread: waits on the connection and the wake-up pipe only, so that
-// Stop never waits on the server. A lost connection ends the watch.
+// Pause never waits on the server. A lost connection ends the watch.
 void Watch(xcb_connection_t* connection, std::uint32_t window, int wake) {
   const int fd = xcb_get_file_descriptor(connection);
   for (;;) {
