@@ -6,7 +6,7 @@ export DEBIAN_FRONTEND=noninteractive
 run apt-get update
 run apt-get install -y --no-install-recommends \
   build-essential cmake pkg-config \
-  libx11-dev libxft-dev libfontconfig-dev libxinerama-dev libgl-dev libglx-dev \
+  libx11-dev libxcb1-dev libxft-dev libfontconfig-dev libxinerama-dev libgl-dev libglx-dev \
   libgl1-mesa-dri libglx-mesa0 \
   googletest libgtest-dev \
   fonts-dejavu-core locales \

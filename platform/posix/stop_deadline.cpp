@@ -89,4 +89,6 @@ void ArmStopDeadline(int signal) {
 
 void DisarmStopDeadline() { g_disarmed.store(true); }
 
+bool StopDeadlineUsed() { return !Checked(); }
+
 }  // namespace platform

@@ -27,6 +27,10 @@ void ArmStopDeadline(int signal);
 // The clean-up is over: the watcher no longer ends the process.
 void DisarmStopDeadline();
 
+// False where EnableStopDeadline does nothing (under AddressSanitizer or
+// valgrind): there, what only arms the deadline is not worth doing.
+bool StopDeadlineUsed();
+
 // The time the clean-up after a stop gets, in milliseconds. With the
 // process's own end after it, it keeps a stop within a second.
 constexpr int kStopDeadlineMs = 400;

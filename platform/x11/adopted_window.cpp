@@ -136,6 +136,9 @@ void X11Window::Adopt(Window w) {
     Fatal("there is no window " + IdText(w));
   }
   gone_ = false;  // its errors were the trap's to report
+  // The attributes' reply shows the window there; the root is never
+  // destroyed.
+  if (w != Server().root) destroyWatch_.Start(DisplayString(d), static_cast<std::uint32_t>(w));
   configuredWidth_ = attrs.width;
   configuredHeight_ = attrs.height;
   visualId_ = XVisualIDFromVisual(attrs.visual);
@@ -223,6 +226,7 @@ void X11Window::EndSaver() {
 }
 
 void X11Window::ReleaseAdopted() {
+  destroyWatch_.Stop();
   gl_.Detach();
   XFlush(Server().display);
   window_ = None;

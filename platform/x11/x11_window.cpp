@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include "platform/forms.h"
+#include "platform/posix/stop_deadline.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/event_loop.h"
 #include "platform/x11/statusbar_view.h"
@@ -81,11 +83,22 @@ void X11Window::CreateXWindow(Visual* visual, int depth) {
     bar->SetPeer(this);
     SyncStatusBar();
   }
+  WatchOwnWindow();
+}
+
+void X11Window::WatchOwnWindow() {
+  if (!StopDeadlineUsed() || Application->MainForm() != &form()) return;
+  ::Display* d = Server().display;
+  // The server has made the window before another connection names it.
+  XSync(d, False);
+  destroyWatch_.Start(DisplayString(d), static_cast<std::uint32_t>(window_));
 }
 
 void X11Window::DestroyXWindow() {
   if (window_ == None) return;
   Connection& c = Server();
+  // Its destruction here is this client's own.
+  destroyWatch_.Pause();
   statusBar_.reset();
   gl_.Detach();
   // Another client may have destroyed it already; then it is gone for good,

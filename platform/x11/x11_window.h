@@ -17,6 +17,7 @@
 
 #include "platform/saver_window.h"
 #include "platform/window.h"
+#include "platform/x11/destroy_watch.h"
 #include "platform/x11/fullscreen.h"
 #include "platform/x11/gl_drawable.h"
 
@@ -111,6 +112,9 @@ class X11Window : public FormWindow {
   void FailGl(const std::string& why) const;
 
   void CreateXWindow(Visual* visual, int depth);
+  // The main form's own window, just made, watched for its destruction
+  // (destroy_watch.h).
+  void WatchOwnWindow();
   // Recreates the X window with another visual; only before it is shown.
   bool Recreate(Visual* visual, int depth);
   // GL drivers that draw in software learn a window's size only when a
@@ -155,6 +159,9 @@ class X11Window : public FormWindow {
 
   GlDrawable gl_;
   std::unique_ptr<StatusBarView> statusBar_;
+  // The main form's window (its own, or a host's) followed from a thread;
+  // stopped before the window is destroyed or forgotten.
+  DestroyWatch destroyWatch_;
 };
 
 }  // namespace platform
