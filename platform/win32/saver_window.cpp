@@ -77,9 +77,9 @@ bool WriteUserValues(const std::string& key,
 }
 
 DialogResult RunSettingsDialog(std::uint64_t owner, SettingsDialog& dialog) {
-  win32::DialogSpec spec;
-  spec.title = dialog.title;
-  spec.valueText = dialog.valueText;
+  win32::DialogLayout layout;
+  layout.title = dialog.title;
+  layout.valueText = dialog.valueText;
   for (const SettingsControl& c : dialog.controls) {
     win32::DialogControl d;
     d.slider = c.slider;
@@ -89,13 +89,13 @@ DialogResult RunSettingsDialog(std::uint64_t owner, SettingsDialog& dialog) {
     d.page = c.page;
     d.position = c.position;
     d.defaultPosition = c.defaultPosition;
-    spec.controls.push_back(d);
+    layout.controls.push_back(d);
   }
-  const int result = win32::RunSettingsDialog(Owner(owner), spec);
+  const int result = win32::RunSettingsDialog(Owner(owner), layout);
   if (result < 0) return DialogResult::kFailed;
   if (result == 0) return DialogResult::kCancelled;
   for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
-    dialog.controls[i].position = spec.controls[i].position;
+    dialog.controls[i].position = layout.controls[i].position;
   }
   return DialogResult::kOk;
 }

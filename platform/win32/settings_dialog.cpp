@@ -1,4 +1,4 @@
-// The saver's settings dialog (win32.h's DialogSpec): a dialog template
+// The saver's settings dialog (win32.h's DialogLayout): a dialog template
 // made in memory, each slider a comctl32 trackbar between its label and the
 // text of its value, each switch a check box, run by the system's dialog
 // manager (tab order as the rows go, mnemonics, Enter and Esc).
@@ -12,7 +12,7 @@
 namespace win32 {
 namespace {
 
-// Control i of the spec is the item kControlId + i, its label kLabelId + i,
+// Control i of the layout is the item kControlId + i, its label kLabelId + i,
 // the text of its value kValueId + i.
 constexpr WORD kControlId = 100, kLabelId = 200, kValueId = 300, kDefaultsId = 10;
 constexpr WORD kButton = 0x0080, kStatic = 0x0082;  // the predefined classes' atoms
@@ -80,24 +80,24 @@ class Template {
   }
 };
 
-DialogSpec* SpecOf(HWND dialog) {
-  return reinterpret_cast<DialogSpec*>(GetWindowLongPtrW(dialog, DWLP_USER));
+DialogLayout* LayoutOf(HWND dialog) {
+  return reinterpret_cast<DialogLayout*>(GetWindowLongPtrW(dialog, DWLP_USER));
 }
 
-void ShowValue(HWND dialog, const DialogSpec& spec, std::size_t i, int position) {
+void ShowValue(HWND dialog, const DialogLayout& layout, std::size_t i, int position) {
   SetDlgItemTextW(dialog, kValueId + static_cast<int>(i),
-                  Wide(spec.valueText(i, position)).c_str());
+                  Wide(layout.valueText(i, position)).c_str());
 }
 
 // Sets every control to its position (`defaults`: its default position).
-void SetControls(HWND dialog, const DialogSpec& spec, bool defaults) {
-  for (std::size_t i = 0; i < spec.controls.size(); ++i) {
-    const DialogControl& c = spec.controls[i];
+void SetControls(HWND dialog, const DialogLayout& layout, bool defaults) {
+  for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+    const DialogControl& c = layout.controls[i];
     const int position = defaults ? c.defaultPosition : c.position;
     const int id = kControlId + static_cast<int>(i);
     if (c.slider) {
       SendDlgItemMessageW(dialog, id, TBM_SETPOS, TRUE, position);
-      ShowValue(dialog, spec, i, position);
+      ShowValue(dialog, layout, i, position);
     } else {
       CheckDlgButton(dialog, id, position != 0 ? BST_CHECKED : BST_UNCHECKED);
     }
@@ -108,9 +108,9 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
   switch (message) {
     case WM_INITDIALOG: {
       SetWindowLongPtrW(dialog, DWLP_USER, lparam);
-      const DialogSpec& spec = *reinterpret_cast<DialogSpec*>(lparam);
-      for (std::size_t i = 0; i < spec.controls.size(); ++i) {
-        const DialogControl& c = spec.controls[i];
+      const DialogLayout& layout = *reinterpret_cast<DialogLayout*>(lparam);
+      for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+        const DialogControl& c = layout.controls[i];
         if (!c.slider) continue;
         const int id = kControlId + static_cast<int>(i);
         SendDlgItemMessageW(dialog, id, TBM_SETRANGEMIN, FALSE, c.min);
@@ -118,28 +118,28 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
         SendDlgItemMessageW(dialog, id, TBM_SETLINESIZE, 0, 1);
         SendDlgItemMessageW(dialog, id, TBM_SETPAGESIZE, 0, c.page);
       }
-      SetControls(dialog, spec, false);
+      SetControls(dialog, layout, false);
       return TRUE;  // the focus to the first control
     }
     case WM_HSCROLL: {
-      const DialogSpec* spec = SpecOf(dialog);
+      const DialogLayout* layout = LayoutOf(dialog);
       const auto track = reinterpret_cast<HWND>(lparam);
       const int id = GetDlgCtrlID(track);
-      if (spec == nullptr || id < kControlId ||
-          id >= kControlId + static_cast<int>(spec->controls.size())) {
+      if (layout == nullptr || id < kControlId ||
+          id >= kControlId + static_cast<int>(layout->controls.size())) {
         return FALSE;
       }
-      ShowValue(dialog, *spec, static_cast<std::size_t>(id - kControlId),
+      ShowValue(dialog, *layout, static_cast<std::size_t>(id - kControlId),
                 static_cast<int>(SendMessageW(track, TBM_GETPOS, 0, 0)));
       return TRUE;
     }
     case WM_COMMAND: {
-      DialogSpec* spec = SpecOf(dialog);
-      if (spec == nullptr) return FALSE;
+      DialogLayout* layout = LayoutOf(dialog);
+      if (layout == nullptr) return FALSE;
       switch (LOWORD(wparam)) {
         case IDOK:
-          for (std::size_t i = 0; i < spec->controls.size(); ++i) {
-            DialogControl& c = spec->controls[i];
+          for (std::size_t i = 0; i < layout->controls.size(); ++i) {
+            DialogControl& c = layout->controls[i];
             const int id = kControlId + static_cast<int>(i);
             c.position = c.slider
                              ? static_cast<int>(SendDlgItemMessageW(dialog, id, TBM_GETPOS, 0, 0))
@@ -152,7 +152,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
           EndDialog(dialog, 0);
           return TRUE;
         case kDefaultsId:
-          SetControls(dialog, *spec, true);
+          SetControls(dialog, *layout, true);
           return TRUE;
         default:
           return FALSE;
@@ -165,25 +165,25 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
 
 }  // namespace
 
-int RunSettingsDialog(Handle owner, DialogSpec& spec) {
+int RunSettingsDialog(Handle owner, DialogLayout& layout) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
 
   short sliders = 0, checks = 0;
-  for (const DialogControl& c : spec.controls) ++(c.slider ? sliders : checks);
+  for (const DialogControl& c : layout.controls) ++(c.slider ? sliders : checks);
   const short checksTop = static_cast<short>(kMargin + sliders * kSliderRow);
   const short buttonsTop = static_cast<short>(checksTop + checks * kCheckRow + kMargin);
   const short height = static_cast<short>(buttonsTop + kButtonHeight + kMargin);
   const WORD items = static_cast<WORD>(sliders * 3 + checks + 3);
-  Template t(Wide(spec.title),
+  Template t(Wide(layout.title),
              WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER, kWidth,
              height, items);
 
   const short trackLeft = kMargin + kLabelWidth;
   const short valueLeft = trackLeft + kTrackWidth + 3;
   short y = kMargin;
-  for (std::size_t i = 0; i < spec.controls.size(); ++i) {
-    const DialogControl& c = spec.controls[i];
+  for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+    const DialogControl& c = layout.controls[i];
     const WORD id = static_cast<WORD>(kControlId + i);
     if (!c.slider) continue;
     t.Item(SS_LEFT, kMargin, y + 3, kLabelWidth - 3, 8, static_cast<WORD>(kLabelId + i), kStatic,
@@ -194,8 +194,8 @@ int RunSettingsDialog(Handle owner, DialogSpec& spec) {
            static_cast<WORD>(kValueId + i), kStatic, L"");
     y = static_cast<short>(y + kSliderRow);
   }
-  for (std::size_t i = 0; i < spec.controls.size(); ++i) {
-    const DialogControl& c = spec.controls[i];
+  for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+    const DialogControl& c = layout.controls[i];
     if (c.slider) continue;
     t.Item(WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, kMargin, y, kWidth - 2 * kMargin, 10,
            static_cast<WORD>(kControlId + i), kButton, Wide(c.label));
@@ -210,7 +210,7 @@ int RunSettingsDialog(Handle owner, DialogSpec& spec) {
 
   const INT_PTR result =
       DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.Get(), static_cast<HWND>(owner),
-                              DialogProc, reinterpret_cast<LPARAM>(&spec));
+                              DialogProc, reinterpret_cast<LPARAM>(&layout));
   return result == -1 ? -1 : result == 1 ? 1 : 0;
 }
 

@@ -176,7 +176,7 @@ struct DialogControl {
   int min = 0, max = 1, page = 1;  // a check box: 0 clear, 1 ticked
   int position = 0, defaultPosition = 0;
 };
-struct DialogSpec {
+struct DialogLayout {
   std::string title;
   std::vector<DialogControl> controls;
   std::function<std::string(std::size_t control, int position)> valueText;
@@ -184,7 +184,7 @@ struct DialogSpec {
 // 1 for OK, with each control's `position` as the user left it; 0 for
 // Cancel (or the dialog closed), nothing changed; -1 when Windows refuses
 // the dialog.
-int RunSettingsDialog(Handle owner, DialogSpec& dialog);
+int RunSettingsDialog(Handle owner, DialogLayout& dialog);
 
 // The user's decimal separator, or '.' when it is not one character.
 char DecimalSeparator();

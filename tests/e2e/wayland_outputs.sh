@@ -502,22 +502,22 @@ small_shot() {
 lit_on() { small_shot "$1" "$2" "$3" "$4" && lit_across "$E2E_WORK/shots/$1.png"; }
 
 size_case() {
-  local case=$1 spec arg i x=0 mode scale lw lh bw bh whole
+  local case=$1 arg i x=0 mode scale lw lh bw bh whole
   shift
-  local specs=() buffers=() names=() after=0
+  local layouts=() buffers=() names=() after=0
   for arg; do
     if [ "$arg" = = ]; then
       after=1
     elif ((after)); then
       buffers+=("$arg")
     else
-      specs+=("$arg")
+      layouts+=("$arg")
     fi
   done
-  for i in "${!specs[@]}"; do
+  for i in "${!layouts[@]}"; do
     names+=("HEADLESS-$((i + 1))")
-    mode=${specs[i]%\**}
-    scale=${specs[i]#*\*}
+    mode=${layouts[i]%\**}
+    scale=${layouts[i]#*\*}
     if ! output_known "${names[i]}"; then
       swaymsg -q create_output || compositor_failed "no output ${names[i]}"
       wait_until output_known "${names[i]}" || compositor_failed "no ${names[i]}: $(output_rects)"
@@ -549,7 +549,7 @@ size_case() {
       viewport_destinations "$log" | grep -qx "${lw}x${lh}" ||
         fail "$case: no ${lw}x${lh} viewport for the ${buffers[i]} buffer of ${names[i]}: $(viewport_destinations "$log" | sort -u | tr '\n' ' ')"
     fi
-    wait_until running_and lit_on "$case-${names[i]}" "${names[i]}" "${specs[i]%%x*}" "${specs[i]#*\*}" ||
+    wait_until running_and lit_on "$case-${names[i]}" "${names[i]}" "${layouts[i]%%x*}" "${layouts[i]#*\*}" ||
       fail "$case: ${names[i]}'s picture is not lit across (shots/$case-${names[i]}.png)"
   done
   for arg in $(buffer_sizes "$log" | sort -u); do
