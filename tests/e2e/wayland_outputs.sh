@@ -173,13 +173,24 @@ output_rects() {
   swaymsg -t get_outputs |
     jq -r '.[] | select(.active) | "\(.name) \(.rect.x) \(.rect.y) \(.rect.width) \(.rect.height) \(.scale)"'
 }
+# sway_do [-s SOCKET] COMMAND...: a command to sway. swaymsg waits 3 s for
+# sway's answer; a sway busier than that still carries the command out, so
+# no answer in time is no failure: what the command does is waited for
+# after it, as always.
+sway_do() {
+  local out
+  out=$(swaymsg -q "$@" 2>&1) && return 0
+  [[ "$out" == *"Unable to receive IPC response"* ]] && return 0
+  echo "$out" >&2
+  return 1
+}
 laid_out_as() { [ "$(output_rects | sort)" = "$(printf '%s\n' "$@" | grep . | sort)" ]; }
 # lay_out "OUTPUT COMMAND" "EXPECTED RECT"...: one change, then the outputs
 # as sway lays them out after it.
 lay_out() {
   local command=$1
   shift
-  swaymsg -q "$command" || compositor_failed "swaymsg $command"
+  sway_do "$command" || compositor_failed "swaymsg $command"
   wait_until laid_out_as "$@" || compositor_failed "after \"$command\": $(output_rects | tr '\n' ';')"
 }
 
@@ -255,7 +266,7 @@ rect() { output_rects | awk -v n="$1" '$1 == n { print $2, $3, $4, $5 }'; }
 narrower_than() { [ "$(rect "$1" | cut -d' ' -f3)" -lt "$2" ]; }
 # unplug NAME: the outer sway closes the window that is the output.
 unplug() {
-  swaymsg -s "$OUTER_SOCK" -q "[title=\"^wlroots - $1\$\"] kill" || compositor_failed "cannot unplug $1"
+  sway_do -s "$OUTER_SOCK" "[title=\"^wlroots - $1\$\"] kill" || compositor_failed "cannot unplug $1"
 }
 
 hotplug() {
@@ -273,7 +284,7 @@ hotplug() {
   cp "$E2E_WORK/shots/WL-1-b.png" "$E2E_WORK/shots/one.png"
 
   # Added: the outer sway tiles the two side by side, so WL-1 also shrinks.
-  swaymsg -q create_output || compositor_failed "no second output"
+  sway_do create_output || compositor_failed "no second output"
   wait_until outputs_are WL-1 WL-2 || compositor_failed "no WL-2: $(output_rects)"
   wait_until narrower_than WL-1 "$w1" || compositor_failed "WL-1 did not shrink: $(output_rects)"
   read -r x y w h <<<"$(rect WL-1)"
@@ -312,7 +323,7 @@ hotplug() {
   wait_until no_views || fail "windows with no output: $(views | tr '\t\n' ' ;')"
   alive
   note "no output at all: the program runs on"
-  swaymsg -q create_output || compositor_failed "no new output"
+  sway_do create_output || compositor_failed "no new output"
   wait_until outputs_are WL-3 || compositor_failed "no WL-3: $(output_rects)"
   read -r x y w h <<<"$(rect WL-3)"
   wait_until covers WL-3 || fail "no window on the output that came: $(views | tr '\t\n' ' ;')"
@@ -371,7 +382,7 @@ blink() {
   start_program WAYLAND_DEBUG=client
   wait_until covers_only WL-1 || fail "no full-screen window on WL-1: $(placed_views | tr '\t\n' ' ;')"
   for ((i = 1; i <= blinks; i++)); do
-    swaymsg -q create_output || compositor_failed "no output added"
+    sway_do create_output || compositor_failed "no output added"
     wait_until eval 'name=$(new_output "$name")' '&& [ -n "$name" ]' ||
       compositor_failed "the outer sway has no window of the added output"
     unplug "$name"
@@ -383,7 +394,7 @@ blink() {
   done
   # The window the last one may have left behind wakes late: one more
   # output, which the program covers, then removed as in hotplug.
-  swaymsg -q create_output || compositor_failed "no output added"
+  sway_do create_output || compositor_failed "no output added"
   wait_until eval 'name=$(new_output "$name")' '&& [ -n "$name" ]' ||
     compositor_failed "the outer sway has no window of the added output"
   wait_until covers WL-1 "$name" || fail "no full-screen window on $name: $(placed_views | tr '\t\n' ' ;')"
@@ -398,7 +409,7 @@ blink() {
 }
 
 scale() {
-  swaymsg -q create_output || compositor_failed "no second output"
+  sway_do create_output || compositor_failed "no second output"
   lay_out "output HEADLESS-2 resolution 800x600 position 512 0 scale 1" \
     "HEADLESS-1 0 0 512 384 2" "HEADLESS-2 512 0 800 600 1"
   note "outputs: $(output_rects | tr '\n' ';')"
@@ -519,10 +530,10 @@ size_case() {
     mode=${layouts[i]%\**}
     scale=${layouts[i]#*\*}
     if ! output_known "${names[i]}"; then
-      swaymsg -q create_output || compositor_failed "no output ${names[i]}"
+      sway_do create_output || compositor_failed "no output ${names[i]}"
       wait_until output_known "${names[i]}" || compositor_failed "no ${names[i]}: $(output_rects)"
     fi
-    swaymsg -q "output ${names[i]} mode --custom $mode scale $scale position $x 0" ||
+    sway_do "output ${names[i]} mode --custom $mode scale $scale position $x 0" ||
       compositor_failed "cannot set ${names[i]} to $mode at scale $scale"
     wait_until mode_is "${names[i]}" "$mode" "$scale" ||
       compositor_failed "${names[i]} is $(mode_of "${names[i]}"), not $mode at $scale"
