@@ -49,8 +49,13 @@ if [ "$backend" = x11 ]; then
     for dismiss in Return Escape; do
       xdotool key F1
       wait_until box_open || fail "$fonts: F1 opened no box"
+      # Mapped and given the focus by the program: keys typed before that
+      # would go to the window behind it, which drops them while it is open.
+      settle
       xdotool key "$dismiss"
       wait_until box_closed || fail "$fonts: $dismiss did not close the box"
+      # The focus comes back to the window in a step of its own.
+      wait_until focused || fail "$fonts: the focus is on $(xdotool getwindowfocus) after the box, not on the window"
     done
     # The keys act after the box as before it.
     expect_title "depthOn = false | size = 0.03125 | vNear = 2.75"
