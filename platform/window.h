@@ -164,6 +164,7 @@ class FormWindow : public NativeWindowHandle, public WindowPeer {
   // paint, the backend reports what its window system tells, and the loop
   // paints while PaintDue(); DeliverPaint pays what was owed.
   bool PaintDue() const { return paint_.Due(Showing()); }
+  bool PaintOwed() const { return paint_.Owed(); }
   void NoteSeen(bool seen) { paint_.NoteSeen(seen); }
   void NoteFrameWanted(bool wanted) { paint_.NoteFrameWanted(wanted); }
 
