@@ -81,7 +81,13 @@ void FormWindow::DeliverResize(int width, int height) {
   if (form_.OnResize) form_.OnResize(&form_);
 }
 
+void PaintGate::NoteSeen(bool seen) {
+  if (seen && !seen_) owed_ = true;
+  seen_ = seen;
+}
+
 void FormWindow::DeliverPaint() {
+  paint_.Done();
   painted_ = true;
   if (form_.OnPaint) form_.OnPaint(&form_);
 }

@@ -10,7 +10,9 @@
 //   - the wheel arrives in units of WHEEL_DELTA a notch, and the form hears
 //     whole notches;
 //   - a key with no virtual-key code (0) is not delivered.
-// It also keeps the one registry of live windows behind the HWND handles.
+// It also keeps the one registry of live windows behind the HWND handles,
+// and the rule of when a paint is done (PaintGate) for the backends whose
+// window system sends no paint of its own.
 // The pure virtual functions are the window's native side, which the
 // backend supplies: invalidation and capture.
 #pragma once
@@ -50,6 +52,38 @@ class WheelAccumulator {
 
  private:
   int pending_ = 0;  // units, |pending_| < WHEEL_DELTA
+};
+
+// When a window paints, for the backends whose window system sends no paint
+// message of its own (X11, Wayland); Windows keeps the same rule itself, as
+// a window nobody can see gets no WM_PAINT. A paint is owed from an
+// invalidation (or an exposure) until it is done, and it is due only while
+// it is allowed too: the window is mapped, seen, and (where the window
+// system paces frames: Wayland's frame callbacks) a frame is asked for.
+// Nothing else waits on it: the timers, the input and the closes go on
+// while a paint is owed and not allowed.
+//   - seen: not fully covered, nor on a workspace or output not shown, as
+//     far as the window system tells; a window counts as seen until told
+//     otherwise (the root window is never said to be covered);
+//   - a window seen again after it was not owes a paint: what it shows is
+//     stale (or was never drawn);
+//   - a frame is asked for until the backend says one was shown and not yet
+//     asked for again.
+class PaintGate {
+ public:
+  void Owe() { owed_ = true; }
+  void Done() { owed_ = false; }
+  void NoteSeen(bool seen);
+  void NoteFrameWanted(bool wanted) { frameWanted_ = wanted; }
+  bool Owed() const { return owed_; }
+  bool Seen() const { return seen_; }
+  // Whether the paint is to be done now, for a window `mapped` or not.
+  bool Due(bool mapped) const { return owed_ && mapped && seen_ && frameWanted_; }
+
+ private:
+  bool owed_ = false;
+  bool seen_ = true;
+  bool frameWanted_ = true;
 };
 
 class FormWindow : public NativeWindowHandle, public WindowPeer {
@@ -99,7 +133,8 @@ class FormWindow : public NativeWindowHandle, public WindowPeer {
   // --- The first paint, which the timers wait for.
   // The backend shows the window at `nowMs` (the loop's clock).
   void NoteShown(std::uint64_t nowMs);
-  bool FirstPaintOwed() const { return shownNoted_ && !painted_; }
+  // A window known not to be seen holds no timer: its paint may never come.
+  bool FirstPaintOwed() const { return shownNoted_ && !painted_ && paint_.Seen(); }
   // How long from `nowMs` the timers are still held for a shown window's
   // first paint, in ms; 0 when they may run.
   static int MillisecondsTimersHeld(std::uint64_t nowMs);
@@ -125,6 +160,14 @@ class FormWindow : public NativeWindowHandle, public WindowPeer {
   // Shows the back buffer; called only while the current context draws here.
   virtual bool GlSwap(void* dc) = 0;
 
+  // --- PaintGate's rule, for the backends that keep it: Invalidate() owes a
+  // paint, the backend reports what its window system tells, and the loop
+  // paints while PaintDue(); DeliverPaint pays what was owed.
+  bool PaintDue() const { return paint_.Due(Showing()); }
+  bool PaintOwed() const { return paint_.Owed(); }
+  void NoteSeen(bool seen) { paint_.NoteSeen(seen); }
+  void NoteFrameWanted(bool wanted) { paint_.NoteFrameWanted(wanted); }
+
   // The backend's context current on the calling thread when it draws into
   // this window, else null.
   void* CurrentGlContext() const;
@@ -136,10 +179,13 @@ class FormWindow : public NativeWindowHandle, public WindowPeer {
   // The client area has a new size, which the form has taken; its OnResize
   // comes next. For the backend's own parts (a status bar, GL's drawable).
   virtual void ClientSizeChanged(int /*width*/, int /*height*/) {}
+  // Owes a paint (PaintGate): the backends' Invalidate and exposures.
+  void OwePaint() { paint_.Owe(); }
 
  private:
   TForm& form_;
   WheelAccumulator wheel_;
+  PaintGate paint_;
   bool shownNoted_ = false;
   std::uint64_t shownAt_ = 0;  // the loop's clock, ms
   bool painted_ = false;

@@ -11,15 +11,21 @@
 # DELAYS (a space-separated list, default "0 20000 30000 40000 60000"),
 # then HACKS (default "gears glmatrix cubestack") from
 # /usr/libexec/xscreensaver at their own defaults; a hack not installed is
-# skipped. One at a time, so that they never share the two cores.
+# skipped. Then the "hidden" rows: vellumrig and vellumrig-saver (in its own
+# window) each covered, after the warm-up, by a window over the whole
+# screen (the tests' x_probe cover), where they draw nothing: what they use
+# then is what their timers cost. One at a time, so that they never share
+# the two cores.
 # It builds nothing. Usage: tools/saver_benchmark.sh [BUILD_DIR] (default: build).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build}" && pwd)
 saver=$build/vellumrig-saver
+program=$build/vellumrig
 counter=$build/vellumrig-swap-counter.so
-for f in "$saver" "$counter"; do
+probe=$build/tests/x_probe
+for f in "$saver" "$program" "$counter" "$probe"; do
   if [ ! -e "$f" ]; then
     echo "saver_benchmark: $f not found; build first" >&2
     exit 1
@@ -47,20 +53,36 @@ print(','.join(map(str, sorted(s)[-2:])))" "$cores")
 ticks=$(getconf CLK_TCK)
 work=$(mktemp -d)
 pid=""
+cover=""
 cleanup() {
-  if [ -n "$pid" ]; then
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
+  for p in $pid $cover; do
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 # CPU ticks (user + system) of a process so far.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-swaps() { tr -d ' \n' <"$work/swaps" 2>/dev/null || echo 0; }
+swaps() { tr -d ' \n' 2>/dev/null <"$work/swaps" || echo 0; }
 
-# measure LABEL COMMAND...: prints LABEL, CPU-seconds a second, frames a second.
+# Covers the screen with a window of another client (measure with hide=1).
+cover_screen() {
+  "$probe" cover >"$work/cover" &
+  cover=$!
+  while [ ! -s "$work/cover" ] && kill -0 "$cover" 2>/dev/null; do sleep 0.05; done
+}
+uncover_screen() {
+  [ -n "$cover" ] || return 0
+  kill "$cover" 2>/dev/null || true
+  wait "$cover" 2>/dev/null || true
+  cover=""
+  rm -f "$work/cover"
+}
+
+# measure LABEL COMMAND...: prints LABEL, CPU-seconds a second, frames a
+# second; with hide=1 set, measured while the screen is covered.
 measure() {
   local label=$1
   shift
@@ -74,6 +96,7 @@ measure() {
     pid=""
     return
   fi
+  [ "${hide:-0}" = 1 ] && cover_screen
   local c0 f0 t0 c1 f1 t1
   c0=$(cpu_ticks "$pid") f0=$(swaps) t0=$(date +%s.%N)
   sleep "$seconds"
@@ -81,8 +104,9 @@ measure() {
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   pid=""
+  uncover_screen
   awk -v l="$label" -v c=$((c1 - c0)) -v f=$((f1 - f0)) -v t0="$t0" -v t1="$t1" -v hz="$ticks" \
-    'BEGIN { w = t1 - t0; printf "  %-34s %6.2f CPU-s/s  %6.1f frames/s\n", l, c / hz / w, f / w }'
+    'BEGIN { w = t1 - t0; printf "  %-34s %6.3f CPU-s/s  %6.1f frames/s\n", l, c / hz / w, f / w }'
 }
 
 if command -v glxinfo >/dev/null; then
@@ -101,3 +125,6 @@ for hack in $hacks; do
     echo "  $hack: not installed"
   fi
 done
+echo "== hidden: covered by another window over the whole screen, ${seconds} s each after ${warmup} s"
+hide=1 measure "vellumrig hidden" "$program"
+hide=1 measure "vellumrig-saver hidden" "$saver"

@@ -22,7 +22,11 @@
 // scales (scale.h), into a frame buffer object;
 // a buffer swap copies each output's part to that output's full-screen
 // surface and swaps it with a swap interval of 0, so the form sees one
-// client size as on X11 and a hidden surface never blocks the loop.
+// client size as on X11 and a hidden surface never blocks the loop. A
+// surface takes a new frame only once the compositor's frame callback for
+// its last one has come, and the window paints only while one of its
+// surfaces can take a frame (wayland_window.h): nothing is drawn where
+// nobody sees it, and nothing waits for it either.
 //
 // The loop: the listeners translate what the compositor sends into queued
 // events (keys, the pointer's frames, closes); each round reads without
@@ -213,6 +217,9 @@ class Loop {
         busy = true;
         break;
       }
+    }
+    for (FormWindow* fw : FormWindow::Windows()) {
+      if (WaylandWindow::Of(fw)->PresentStale()) busy = true;
     }
     // A timer never runs before a shown window's first paint.
     const int held = FormWindow::MillisecondsTimersHeld(MonotonicMs());

@@ -97,6 +97,12 @@ void OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) 
 }
 const xdg_surface_listener kSurface = {OnSurfaceConfigure};
 
+void OnFrameDone(void* data, wl_callback*, std::uint32_t) {
+  WaylandWindow::Surface& s = SurfaceOf(data);
+  s.window->FrameDone(s);
+}
+const wl_callback_listener kFrame = {OnFrameDone};
+
 void OnRepairDone(void* data, wl_callback*, std::uint32_t) {
   static_cast<WaylandWindow*>(data)->RepairDone();
 }
@@ -213,6 +219,7 @@ void WaylandWindow::DropSurface(Surface& s) {
     s.eglSurface = EGL_NO_SURFACE;
   }
   if (s.eglWindow != nullptr) wl_egl_window_destroy(s.eglWindow);
+  if (s.frame != nullptr) wl_callback_destroy(s.frame);
   if (s.viewport != nullptr) wp_viewport_destroy(s.viewport);
   if (s.fractional != nullptr) wp_fractional_scale_v1_destroy(s.fractional);
   if (s.toplevel != nullptr) xdg_toplevel_destroy(s.toplevel);
@@ -223,6 +230,7 @@ void WaylandWindow::DropSurface(Surface& s) {
     wl_surface_destroy(s.surface);
   }
   s.eglWindow = nullptr;
+  s.frame = nullptr;
   s.viewport = nullptr;
   s.fractional = nullptr;
   s.toplevel = nullptr;
@@ -340,6 +348,7 @@ void WaylandWindow::OutputsChanged() {
       ++it;
     }
   }
+  FollowFrames();
   if (dropped) RepairFullscreen();
   for (const auto& o : d.outputs()) {
     if (!o->ready || o->gone || o->width <= 0 || o->height <= 0) continue;
@@ -460,6 +469,7 @@ void WaylandWindow::Configured(Surface& s, int, int) {
     }
   }
   s.configured = true;
+  FollowFrames();
   Layout(false);
   Invalidate();
 }
@@ -527,9 +537,17 @@ void WaylandWindow::CaptionChanged() {
   for (auto& s : surfaces_) xdg_toplevel_set_title(s->toplevel, form().Caption().c_str());
 }
 
-void WaylandWindow::Paint() {
-  needsPaint_ = false;
-  DeliverPaint();
+void WaylandWindow::Paint() { DeliverPaint(); }
+
+void WaylandWindow::FrameDone(Surface& s) {
+  wl_callback_destroy(s.frame);
+  s.frame = nullptr;
+  FollowFrames();
+}
+
+void WaylandWindow::FollowFrames() {
+  NoteFrameWanted(std::any_of(surfaces_.begin(), surfaces_.end(),
+                              [](const auto& s) { return s->configured && s->frame == nullptr; }));
 }
 
 void WaylandWindow::ClientSizeChanged(int, int) {
@@ -678,7 +696,17 @@ void WaylandWindow::DropFramebuffer() {
   framebuffer_ = color_ = depth_ = 0;
 }
 
-bool WaylandWindow::GlSwap(void*) {
+bool WaylandWindow::GlSwap(void*) { return CopyToSurfaces(false); }
+
+bool WaylandWindow::PresentStale() {
+  if (PaintOwed() || CurrentGlContext() == nullptr) return false;
+  const bool any = std::any_of(surfaces_.begin(), surfaces_.end(), [](const auto& s) {
+    return s->configured && s->stale && s->frame == nullptr;
+  });
+  return any && CopyToSurfaces(true);
+}
+
+bool WaylandWindow::CopyToSurfaces(bool staleOnly) {
   std::string why;
   const EGLDisplay d = WaylandEglDisplay(why);
   const EGLContext context = eglGetCurrentContext();
@@ -687,7 +715,13 @@ bool WaylandWindow::GlSwap(void*) {
   const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
   bool ok = true;
   for (auto& s : surfaces_) {
-    if (!s->configured || config_ == nullptr) continue;
+    if (!s->configured || config_ == nullptr || (staleOnly && !s->stale)) continue;
+    // A surface whose last frame the compositor has not shown yet takes
+    // none: it is not shown now, or gets this one once it asks again.
+    if (s->frame != nullptr) {
+      s->stale = true;
+      continue;
+    }
     if (s->eglWindow == nullptr) {
       s->eglWindow = wl_egl_window_create(s->surface, s->bufferWidth, s->bufferHeight);
       s->eglSurface = eglCreateWindowSurface(
@@ -707,6 +741,7 @@ bool WaylandWindow::GlSwap(void*) {
       ok = false;
       continue;
     }
+    s->stale = false;
     glDisable(GL_SCISSOR_TEST);
     gl.bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -717,8 +752,17 @@ bool WaylandWindow::GlSwap(void*) {
     gl.blitFramebuffer(s->left, bottom, s->left + s->partWidth, bottom + s->partHeight, 0, 0,
                        s->bufferWidth, s->bufferHeight, GL_COLOR_BUFFER_BIT,
                        exact ? GL_NEAREST : GL_LINEAR);
-    if (!eglSwapBuffers(d, s->eglSurface)) ok = false;
+    // Asked before the swap, so that the swap's commit carries it.
+    s->frame = wl_surface_frame(s->surface);
+    wl_callback_add_listener(s->frame, &kFrame, s.get());
+    if (!eglSwapBuffers(d, s->eglSurface)) {
+      // Nothing committed: no callback to wait for.
+      wl_callback_destroy(s->frame);
+      s->frame = nullptr;
+      ok = false;
+    }
   }
+  FollowFrames();
   eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
   gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   if (scissor) glEnable(GL_SCISSOR_TEST);

@@ -9,6 +9,19 @@
 // there, with a swap interval of 0: no swap ever waits for a frame callback,
 // which a surface that is hidden or occluded does not get.
 //
+// Frames: each swap into a surface asks for its frame callback
+// (wl_surface.frame), and a surface takes no new frame until that callback
+// has come; the window asks for a paint (PaintGate's frame wanted) while at
+// least one of its surfaces can take one. So the picture is drawn at the
+// pace of the outputs that show it, each surface gets a frame only once the
+// compositor has shown its last one, and while none is shown (a workspace
+// not shown, a locked screen) nothing is drawn or committed at all; the
+// timers, keys and closes go on, since nothing waits for a callback. Per
+// surface rather than for all of them: an output that shows the window
+// neither holds back nor is held back by one that does not. A surface that
+// was waiting when a frame was drawn gets that frame copied (not drawn
+// again) once its callback comes, unless a newer one is owed by then.
+//
 // Outputs come and go while the program runs: a covering window gets a
 // surface on each output once its place is known and drops it when the
 // output goes; with no output at all it keeps running with no surface.
@@ -74,7 +87,7 @@ class WaylandWindow : public FormWindow {
   void StatusBarChanged() override { SyncStatusBar(); }
 
   // FormWindow's native side.
-  void Invalidate() override { needsPaint_ = true; }
+  void Invalidate() override { OwePaint(); }
   bool CaptureClient(int& width, int& height, std::vector<std::uint8_t>& rgb) override;
   bool GlGetDc(void*& dc) override;
   bool GlReleaseDc(void* dc) override;
@@ -86,8 +99,12 @@ class WaylandWindow : public FormWindow {
   bool GlSwap(void* dc) override;
 
   // --- For the event loop.
-  bool NeedsPaint() const { return needsPaint_ && Showing(); }
+  bool NeedsPaint() const { return PaintDue(); }
   void Paint();
+  // Copies the last frame to the surfaces that missed it while they waited
+  // for their frame callback and now take one, when no paint is owed (a
+  // paint would bring them a newer frame). True when it copied.
+  bool PresentStale();
   // One of the window's surfaces, or of its status bar's.
   bool Owns(wl_surface* surface) const;
   // The outputs came, went or changed (WaylandDisplay::TakeOutputsChanged):
@@ -121,6 +138,12 @@ class WaylandWindow : public FormWindow {
     EGLSurface eglSurface = EGL_NO_SURFACE;
     wp_viewport* viewport = nullptr;  // when the buffer needs one
     wp_fractional_scale_v1* fractional = nullptr;
+    // The frame callback asked for with the last frame, until it comes:
+    // meanwhile the surface takes no new frame.
+    wl_callback* frame = nullptr;
+    // A frame was drawn while the callback was awaited: the surface shows
+    // an older picture than the frame buffer holds.
+    bool stale = false;
     bool configured = false;
     bool fullscreen = false;    // the last configure's state
     int width = 0, height = 0;  // as last configured, logical pixels
@@ -148,6 +171,8 @@ class WaylandWindow : public FormWindow {
   void CloseRequested(Surface& s);
   // fractional-scale-v1's preferred scale for a surface.
   void ScaleChanged(Surface& s, double scale);
+  // The surface's frame callback came: it takes the next frame.
+  void FrameDone(Surface& s);
 
  protected:
   void ClientSizeChanged(int width, int height) override;
@@ -163,8 +188,14 @@ class WaylandWindow : public FormWindow {
   // The frame buffer GL draws into, at the client area's size; false when it
   // cannot be made.
   bool EnsureFramebuffer();
+  // Copies the frame buffer to each surface that takes a frame (or, with
+  // `staleOnly`, each of those that missed the last one), asking for their
+  // frame callbacks; a surface that waits for one is marked stale instead.
+  bool CopyToSurfaces(bool staleOnly);
   void DropFramebuffer();
   void SyncStatusBar();
+  // Tells FormWindow whether a surface can take a frame.
+  void FollowFrames();
   // A surface of a gone output was dropped: every other one that is not
   // full screen asks for it on its output, now and on each configure
   // without the state until a round trip has come back.
@@ -173,7 +204,6 @@ class WaylandWindow : public FormWindow {
   std::vector<std::unique_ptr<Surface>> surfaces_;
   wl_callback* repair_ = nullptr;  // RepairFullscreen's round trip
   bool shown_ = false;
-  bool needsPaint_ = false;
   EGLConfig config_ = nullptr;  // the pixel format, once set
   unsigned framebuffer_ = 0, color_ = 0, depth_ = 0;
   int framebufferWidth_ = 0, framebufferHeight_ = 0;

@@ -120,7 +120,7 @@ void X11Window::Adopt(Window w) {
   // Following the window before reading its size: a change in between then
   // still arrives as an event.
   const int error = TrapXErrors([&] {
-    XSelectInput(d, w, StructureNotifyMask | ExposureMask);
+    XSelectInput(d, w, StructureNotifyMask | ExposureMask | VisibilityChangeMask);
     got = XGetWindowAttributes(d, w, &attrs);
   });
   if (error != 0 || got == 0) {
@@ -181,7 +181,7 @@ void X11Window::ShowAdopted() {
   NoteShown(EventLoop::Now());
   // Drawn into whether or not its owner shows it.
   mapped_ = true;
-  needsPaint_ = true;
+  OwePaint();
   // GL's child got its size after the context was made current on it.
   sizeChanged_ = true;
   DeliverResize(configuredWidth_, configuredHeight_);
@@ -189,7 +189,8 @@ void X11Window::ShowAdopted() {
 
 void X11Window::HandleAdoptedEvent(const XEvent& event) {
   if (gl_.IsChild(event.xany.window)) {
-    if (event.type == Expose) needsPaint_ = true;
+    if (event.type == Expose) OwePaint();
+    if (event.type == VisibilityNotify) FollowVisibility(&event);
     return;
   }
   switch (event.type) {
@@ -202,15 +203,25 @@ void X11Window::HandleAdoptedEvent(const XEvent& event) {
         // the next frame rather than after it.
         sizeChanged_ = true;
         DeliverResize(configuredWidth_, configuredHeight_);
-        needsPaint_ = true;
+        OwePaint();
       }
       break;
     case Expose:
       if (event.xexpose.count == 0) gl_.PaintMargins();
-      needsPaint_ = true;
+      OwePaint();
+      break;
+    case VisibilityNotify:
+      FollowVisibility(&event);
       break;
     case MapNotify:
-      needsPaint_ = true;
+      ownerUnmapped_ = false;
+      FollowVisibility(nullptr);
+      OwePaint();
+      break;
+    case UnmapNotify:
+      // Hidden by its owner: nothing is drawn until it shows the window again.
+      ownerUnmapped_ = true;
+      FollowVisibility(nullptr);
       break;
     case DestroyNotify:
       gone_ = true;
@@ -232,6 +243,7 @@ void X11Window::ReleaseAdopted() {
   window_ = None;
   mapped_ = false;
   adopted_ = false;
+  ownerUnmapped_ = false;
 }
 
 }  // namespace platform

@@ -16,6 +16,7 @@ void GlDrawable::Attach(::Display* display, Window window, int width, int height
   width_ = width;
   height_ = height;
   childPolicy_ = child;
+  windowSeen_ = true;
 }
 
 void GlDrawable::Detach() {
@@ -27,6 +28,7 @@ void GlDrawable::Detach() {
   window_ = None;
   child_ = None;
   childMapped_ = false;
+  childSeen_ = true;
   gc_ = nullptr;
   context_ = nullptr;
 }
@@ -54,7 +56,7 @@ void GlDrawable::CreateChild(int x, int y, int width, int height) {
   TrapXErrors([&] {
     XSetWindowAttributes attrs{};
     attrs.background_pixel = 0;
-    attrs.event_mask = ExposureMask;
+    attrs.event_mask = ExposureMask | VisibilityChangeMask;
     child_ = XCreateWindow(display_, window_, x, y, static_cast<unsigned>(width),
                            static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
                            CopyFromParent, CWBackPixel | CWEventMask, &attrs);
@@ -115,6 +117,7 @@ bool GlDrawable::Fit() {
     TrapXErrors([&] { XDestroyWindow(display_, child_); });
     child_ = None;
     childMapped_ = false;
+    childSeen_ = true;
   }
   return made;
 }
@@ -133,6 +136,13 @@ void GlDrawable::PlaceChild() {
   });
   childMapped_ = true;
   PaintMargins();
+}
+
+void GlDrawable::NoteVisibility(Window w, int state) {
+  const bool seen = state != VisibilityFullyObscured;
+  if (w == None) return;
+  if (w == child_) childSeen_ = seen;
+  if (w == window_) windowSeen_ = seen;
 }
 
 void GlDrawable::PaintMargins() {

@@ -73,6 +73,14 @@ class GlDrawable {
   int maxWidth() const { return maxWidth_; }
   int maxHeight() const { return maxHeight_; }
 
+  // A VisibilityNotify of the window or the child (`state`, Xlib's
+  // Visibility* value); others are ignored.
+  void NoteVisibility(Window w, int state);
+  // Whether what GL draws into can be seen: not fully obscured, as far as
+  // the server has told. A window no VisibilityNotify has come for yet (the
+  // root never gets one) counts as seen.
+  bool Seen() const { return child_ != None ? childSeen_ : windowSeen_; }
+
   // Paints the window around the child black; for exposures of the window.
   // Nothing where the child covers the window.
   void PaintMargins();
@@ -96,6 +104,7 @@ class GlDrawable {
   Window child_ = None;
   Child childPolicy_ = Child::kWhenOversized;
   bool childMapped_ = false;
+  bool windowSeen_ = true, childSeen_ = true;  // see Seen()
   int width_ = 0, height_ = 0;
   int maxWidth_ = 0, maxHeight_ = 0;
   GLXContext context_ = nullptr;  // the context last made current here

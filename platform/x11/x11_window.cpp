@@ -69,7 +69,8 @@ void X11Window::CreateXWindow(Visual* visual, int depth) {
   attrs.background_pixel = PixelFor(visual, f.Color());
   attrs.border_pixel = 0;
   attrs.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                     PointerMotionMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
+                     PointerMotionMask | ExposureMask | StructureNotifyMask | FocusChangeMask |
+                     VisibilityChangeMask;
   window_ = XCreateWindow(d, c.root, f.Left(), f.Top(), static_cast<unsigned>(f.ClientWidth()),
                           static_cast<unsigned>(f.ClientHeight()), 0, depth, InputOutput, visual,
                           CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attrs);
@@ -216,12 +217,18 @@ void X11Window::ScreenChanged() {
 
 void X11Window::ClientSizeChanged(int width, int height) {
   gl_.Resize(width, height);
+  // GL may draw into the child now, or into the window.
+  FollowVisibility(nullptr);
   RefuseUnlessDrawable();
   SyncStatusBar();
 }
 
+void X11Window::FollowVisibility(const XEvent* event) {
+  if (event != nullptr) gl_.NoteVisibility(event->xvisibility.window, event->xvisibility.state);
+  NoteSeen(gl_.Seen() && !ownerUnmapped_);
+}
+
 void X11Window::Paint() {
-  needsPaint_ = false;
   if (sizeChanged_) {
     sizeChanged_ = false;
     RereadDrawableSize();
@@ -257,15 +264,20 @@ void X11Window::HandleEvent(const XEvent& event) {
     return;
   }
   if (gl_.IsChild(event.xany.window)) {
-    // GL's own window takes no input; only its exposures come here.
-    if (event.type == Expose) needsPaint_ = true;
+    // GL's own window takes no input; only its exposures and visibility
+    // come here.
+    if (event.type == Expose) OwePaint();
+    if (event.type == VisibilityNotify) FollowVisibility(&event);
     return;
   }
   if (HandleInput(event)) return;
   switch (event.type) {
     case Expose:
       if (event.xexpose.count == 0) gl_.PaintMargins();
-      needsPaint_ = true;
+      OwePaint();
+      break;
+    case VisibilityNotify:
+      FollowVisibility(&event);
       break;
     case ConfigureNotify:
       if (event.xconfigure.width != configuredWidth_ ||
@@ -281,7 +293,7 @@ void X11Window::HandleEvent(const XEvent& event) {
       break;
     case MapNotify:
       mapped_ = true;
-      needsPaint_ = true;
+      OwePaint();
       cover_.Mapped(window_, form().ClientWidth(), form().ClientHeight());
       break;
     case UnmapNotify:

@@ -52,7 +52,7 @@ class X11Window : public FormWindow {
   void StatusBarChanged() override;
 
   // FormWindow's native side (capture in capture.cpp, OpenGL in glx.cpp).
-  void Invalidate() override { needsPaint_ = true; }
+  void Invalidate() override { OwePaint(); }
   bool CaptureClient(int& width, int& height, std::vector<std::uint8_t>& rgb) override;
   bool GlGetDc(void*& dc) override;
   bool GlReleaseDc(void* dc) override;
@@ -64,7 +64,7 @@ class X11Window : public FormWindow {
   bool GlSwap(void* dc) override;
 
   // --- For the event loop.
-  bool NeedsPaint() const { return needsPaint_ && mapped_; }
+  bool NeedsPaint() const { return PaintDue(); }
   void Paint();
   // Shown, but not painted yet; the loop clock's time of Show() (ms).
   // True when the event belongs to this window, GL's child or the status bar.
@@ -126,6 +126,9 @@ class X11Window : public FormWindow {
   void DestroyXWindow();
   void ApplyProperties();
   void SyncStatusBar();
+  // A VisibilityNotify of the window or GL's child, or what GL draws into
+  // changed: tells FormWindow whether the picture can be seen.
+  void FollowVisibility(const XEvent* event);
   // Input: keys, buttons, wheel and motion (x11_input.cpp). True when the
   // event was one.
   bool HandleInput(const XEvent& event);
@@ -140,7 +143,9 @@ class X11Window : public FormWindow {
   Cursor blankCursor_ = None;
   bool mapped_ = false;
   bool shown_ = false;
-  bool needsPaint_ = false;
+  // The window another client made was unmapped by its owner (a host's
+  // preview hidden); one never mapped yet is drawn into all the same.
+  bool ownerUnmapped_ = false;
   // The window's size may have changed since GL last read it.
   bool sizeChanged_ = false;
   int configuredWidth_ = 0, configuredHeight_ = 0;  // pixels, as last configured

@@ -43,6 +43,11 @@
 //                               as a video player does, prints its id once it
 //                               is mapped and runs until the window is closed
 //                               or the probe is killed
+//   x_probe cover               maps an override-redirect window of one
+//                               colour (#5a872e) over the whole screen, as a
+//                               locker's or a notification's, which leaves
+//                               the focus where it was; prints its id once it
+//                               is mapped and runs until it is killed
 //   x_probe nomap               takes the window manager's part (redirects
 //                               the root's children's map and configure
 //                               requests), prints "ready", then drops every
@@ -83,7 +88,7 @@ int Usage() {
                "               settle WINDOW | drag X Y SECONDS RATE | key KEY... |\n"
                "               pixels X Y W H | snap FILE WxH+X+Y | unchanged FILE |\n"
                "               lit WxH+X+Y |\n"
-               "               fullscreen | nomap\n");
+               "               fullscreen | cover | nomap\n");
   return 2;
 }
 
@@ -456,6 +461,27 @@ int Fullscreen(Display* d) {
   }
 }
 
+int Cover(Display* d) {
+  const int screen = DefaultScreen(d);
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = 0x5a872e;  // a 24-bit TrueColor screen
+  attributes.override_redirect = True;
+  attributes.event_mask = StructureNotifyMask;
+  const Window window =
+      XCreateWindow(d, RootWindow(d, screen), 0, 0, static_cast<unsigned>(DisplayWidth(d, screen)),
+                    static_cast<unsigned>(DisplayHeight(d, screen)), 0, CopyFromParent, InputOutput,
+                    CopyFromParent, CWBackPixel | CWOverrideRedirect | CWEventMask, &attributes);
+  XMapRaised(d, window);
+  for (;;) {
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type == MapNotify && e.xmap.window == window) {
+      std::printf("0x%lx\n", window);
+      std::fflush(stdout);
+    }
+  }
+}
+
 int NeverMap(Display* d) {
   XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
   XSync(d, False);
@@ -502,6 +528,8 @@ int main(int argc, char** argv) {
     status = Lit(d, argv[2]);
   } else if (std::strcmp(argv[1], "fullscreen") == 0 && argc == 2) {
     status = Fullscreen(d);
+  } else if (std::strcmp(argv[1], "cover") == 0 && argc == 2) {
+    status = Cover(d);
   } else if (std::strcmp(argv[1], "nomap") == 0 && argc == 2) {
     status = NeverMap(d);
   } else if (std::strcmp(argv[1], "drag") == 0 && argc == 6) {
