@@ -40,9 +40,15 @@ drv_start() {
   cp "$(dirname "$driver")/wl_mutter_remote.py" "$E2E_WORK/bin/"
   chmod 755 "$E2E_WORK/bin/wl_mutter_remote.py"
   # PipeWire and WirePlumber for the pictures, below mutter in its session.
+  # WirePlumber gives up at once when PipeWire's socket is not there yet (on
+  # a busy machine PipeWire can be that late), and without it no stream is
+  # ever linked; mutter's screencast fails likewise. Both start once the
+  # socket is there, or PipeWire has ended.
   start_compositor dbus-run-session -- sh -c \
-    'echo "$DBUS_SESSION_BUS_ADDRESS" >"$0/bus.tmp" && mv "$0/bus.tmp" "$0/bus" &&
-     pipewire & wireplumber & exec "$@"' \
+    'echo "$DBUS_SESSION_BUS_ADDRESS" >"$0/bus.tmp" && mv "$0/bus.tmp" "$0/bus" || exit
+     pipewire & pipewire=$!
+     until [ -S "$0/pipewire-0" ] || ! kill -0 "$pipewire" 2>/dev/null; do sleep 0.02; done
+     wireplumber & exec "$@"' \
     "$runtime" mutter --wayland --headless --no-x11 "${args[@]}" --wayland-display=wayland-vellumrig
   wait_until test -s "$runtime/bus" || compositor_failed "mutter's session bus is not there"
   wait_until test -S "$runtime/wayland-vellumrig" || compositor_failed "mutter's socket is not there"
