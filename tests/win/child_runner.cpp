@@ -13,6 +13,11 @@
 // so whatever ends the runner (a test's time limit, a clean-up) ends the
 // program too.
 //
+// Where VELLUMRIG_RUNNER_MARK names a file (a Windows path), the runner
+// makes it just before it starts the program, and the program does not see
+// the variable: a run that ends without the file never started the program,
+// which is how wine.sh tells Wine failing to start from the program failing.
+//
 //   child_runner PROGRAM.exe [ARGS...]   (PROGRAM as a Windows path)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -60,6 +65,23 @@ HANDLE Inherited(DWORD which) {
   return handle;
 }
 
+// Makes the file VELLUMRIG_RUNNER_MARK names, if it names one, and takes
+// the variable out of the environment the program inherits.
+bool MarkStarting() {
+  constexpr const wchar_t* kName = L"VELLUMRIG_RUNNER_MARK";
+  std::wstring path(32768, L'\0');  // the longest value Windows allows
+  const DWORD length = GetEnvironmentVariableW(kName, path.data(), static_cast<DWORD>(path.size()));
+  if (length == 0) return true;
+  if (length >= path.size()) return false;
+  path.resize(length);
+  SetEnvironmentVariableW(kName, nullptr);
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
 }  // namespace
 
 int main() {
@@ -85,6 +107,7 @@ int main() {
   startup.hStdInput = Inherited(STD_INPUT_HANDLE);
   startup.hStdOutput = Inherited(STD_OUTPUT_HANDLE);
   startup.hStdError = Inherited(STD_ERROR_HANDLE);
+  if (!MarkStarting()) return Fail("marking the start");
   PROCESS_INFORMATION child{};
   if (!CreateProcessW(argv[1], line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
                       nullptr, &startup, &child)) {

@@ -17,6 +17,12 @@
 # status is the program's exit code as Wine records it: Wine kills a process
 # whose Unix side outlives its Windows side by half a second, which the GL
 # driver's exit handlers can on a loaded machine.
+#
+# Now and then Wine ends a process before it has run anything, with a status
+# of its own (0 included) and no output. The runner makes a file just before
+# it starts the program (VELLUMRIG_RUNNER_MARK): a run that ends without it
+# never started the program, which this script says in one line and starts
+# once more. Wine runs as this script's child for that, and dies with it.
 set -euo pipefail
 
 WINE_SCREEN=${WINE_SCREEN:-1280x1024}
@@ -158,7 +164,23 @@ case "${1:-}" in
     if [ -f "$runner" ]; then
       program=$(realpath "$1")
       shift
-      exec wine "$runner" "Z:${program//\//\\}" "$@"
+      mark="$state/started.$$"
+      trap 'rm -f "$mark"' EXIT
+      export VELLUMRIG_RUNNER_MARK="Z:${mark//\//\\}"
+      for attempt in 1 2; do
+        rm -f "$mark"
+        status=0
+        # Killed with this script (a test's clean-up or time limit ends it).
+        setpriv --pdeathsig KILL wine "$runner" "Z:${program//\//\\}" "$@" || status=$?
+        [ ! -f "$mark" ] || exit "$status"
+        if [ "$attempt" = 1 ]; then
+          echo "wine.sh: Wine ended with status $status before it started $(basename "$program"); starting it once more" >&2
+        else
+          echo "wine.sh: Wine ended with status $status before it started $(basename "$program"), again" >&2
+        fi
+      done
+      # Even a status of 0: the program never ran.
+      exit $((status == 0 ? 1 : status))
     fi
     exec wine "$@"
     ;;
