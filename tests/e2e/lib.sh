@@ -456,3 +456,11 @@ panel_count() {
   esac
 }
 panel_shown() { [ "$(panel_rects | grep -c .)" -ge "$(panel_count)" ]; }
+
+# sway_get [-s SOCKET] -t QUERY: sway's answer (JSON); sway_do [-s SOCKET]
+# COMMAND...: a command to sway, failing when sway says it failed. Both wait
+# for sway however busy it is: swaymsg gives up after 3 s and closes the
+# connection, and sway then drops a command it had not read yet.
+E2E_SWAY_IPC="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/sway_ipc.py"
+sway_get() { python3 "$E2E_SWAY_IPC" "$@"; }
+sway_do() { python3 "$E2E_SWAY_IPC" "$@" >/dev/null; }

@@ -95,7 +95,7 @@ for fonts in none system; do
   wait_until every_output_edge_to_edge || fail "$fonts: the output does not show the lattice"
   # Keys typed before sway gives the window the keyboard would go nowhere.
   focused_view() {
-    [ "$(swaymsg -t get_tree | jq -r '.. | objects | select(.app_id? == "vellumrig") | .focused')" = true ]
+    [ "$(sway_get -t get_tree | jq -r '.. | objects | select(.app_id? == "vellumrig") | .focused')" = true ]
   }
   wait_until drv_windows_ok || fail "$fonts: no full-screen window"
   wait_until focused_view || fail "$fonts: the window never had the keyboard"

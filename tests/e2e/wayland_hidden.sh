@@ -38,23 +38,23 @@ done
 note "the lattice turns on every output"
 
 # The workspace each output shows now, the program's.
-workspace_on() { swaymsg -t get_outputs | jq -r --arg o "$1" '.[] | select(.name == $o) | .current_workspace'; }
+workspace_on() { sway_get -t get_outputs | jq -r --arg o "$1" '.[] | select(.name == $o) | .current_workspace'; }
 declare -A shown_workspace
 for name in "${names[@]}"; do shown_workspace[$name]=$(workspace_on "$name"); done
 # The program's view on an output is shown, or not.
 view_visible_on() {
-  swaymsg -t get_tree | jq -r --arg o "$1" \
+  sway_get -t get_tree | jq -r --arg o "$1" \
     '.nodes[] | select(.name == $o) | .. | objects | select(.app_id? == "vellumrig") | .visible'
 }
 hidden_on() { [ "$(view_visible_on "$1")" = false ]; }
 visible_on() { [ "$(view_visible_on "$1")" = true ]; }
 # hide OUTPUT: the output shows an empty workspace of its own.
 hide() {
-  swaymsg -q focus output "$1" && swaymsg -q workspace "empty-$1" || fail "cannot switch $1's workspace"
+  sway_do focus output "$1" && sway_do workspace "empty-$1" || fail "cannot switch $1's workspace"
   wait_until hidden_on "$1" || fail "the program's window on $1 is still shown"
 }
 show() {
-  swaymsg -q focus output "$1" && swaymsg -q workspace "${shown_workspace[$1]}" ||
+  sway_do focus output "$1" && sway_do workspace "${shown_workspace[$1]}" ||
     fail "cannot switch $1's workspace back"
   wait_until visible_on "$1" || fail "the program's window on $1 is not shown again"
 }
@@ -99,7 +99,7 @@ note "shown again on $first: the lattice turns ($n attaches and commits since)"
 for name in "${names[@]}"; do hide "$name"; done
 point_a "${names[@]}"
 a=$A
-swaymsg -q '[app_id="vellumrig"] kill' || fail "sway cannot close the windows"
+sway_do '[app_id="vellumrig"] kill' || fail "sway cannot close the windows"
 wait_app
 [ "$APP_STATUS" = 0 ] || fail "closed while hidden: exit status $APP_STATUS"
 for name in "${names[@]}"; do

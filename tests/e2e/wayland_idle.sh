@@ -95,7 +95,7 @@ wait_program_ended() {
 
 case $compositor in
   sway)
-    swaymsg -q "exec $idle_line >$runtime/swayidle.log 2>&1" || fail "sway did not run: exec $idle_line"
+    sway_do "exec $idle_line >$runtime/swayidle.log 2>&1" || fail "sway did not run: exec $idle_line"
     note "exec $idle_line"
     ;;
   kwin)

@@ -170,19 +170,8 @@ fi
 
 # "NAME X Y WIDTH HEIGHT SCALE" a line for each active output, logical.
 output_rects() {
-  swaymsg -t get_outputs |
+  sway_get -t get_outputs |
     jq -r '.[] | select(.active) | "\(.name) \(.rect.x) \(.rect.y) \(.rect.width) \(.rect.height) \(.scale)"'
-}
-# sway_do [-s SOCKET] COMMAND...: a command to sway. swaymsg waits 3 s for
-# sway's answer; a sway busier than that still carries the command out, so
-# no answer in time is no failure: what the command does is waited for
-# after it, as always.
-sway_do() {
-  local out
-  out=$(swaymsg -q "$@" 2>&1) && return 0
-  [[ "$out" == *"Unable to receive IPC response"* ]] && return 0
-  echo "$out" >&2
-  return 1
 }
 laid_out_as() { [ "$(output_rects | sort)" = "$(printf '%s\n' "$@" | grep . | sort)" ]; }
 # lay_out "OUTPUT COMMAND" "EXPECTED RECT"...: one change, then the outputs
@@ -213,7 +202,7 @@ type_keys() {
 
 # The program's windows: "OUTPUT<tab>FULLSCREEN" a line.
 views() {
-  swaymsg -t get_tree | jq -r '
+  sway_get -t get_tree | jq -r '
     .nodes[] | select(.type == "output") | .name as $output
     | .. | objects | select(.app_id? == "vellumrig")
     | "\($output)\t\(.fullscreen_mode)"'
@@ -339,7 +328,7 @@ hotplug() {
 # "OUTPUT<tab>FULLSCREEN<tab>X Y W H<tab>X Y W H", the window's rectangle
 # then its output's, a line for each window of the program.
 placed_views() {
-  swaymsg -t get_tree | jq -r '
+  sway_get -t get_tree | jq -r '
     .nodes[] | select(.type == "output") | .name as $output | .rect as $r
     | .. | objects | select(.app_id? == "vellumrig")
     | "\($output)\t\(.fullscreen_mode)\t\(.rect.x) \(.rect.y) \(.rect.width) \(.rect.height)\t\($r.x) \($r.y) \($r.width) \($r.height)"'
@@ -356,7 +345,7 @@ covers_only() {
 # new_output GONE: the name of an output whose window the outer sway has,
 # other than WL-1 and GONE.
 new_output() {
-  swaymsg -s "$OUTER_SOCK" -t get_tree |
+  sway_get -s "$OUTER_SOCK" -t get_tree |
     jq -r '.. | objects | select(.name? // "" | test("^wlroots - WL-[0-9]+$")) | .name' |
     sed 's/^wlroots - //' | grep -vx -e WL-1 -e "$1" | head -n 1
 }
@@ -479,11 +468,11 @@ size_cases=(
 )
 # "MODE SCALE" of an output as sway has it, and its logical "WIDTH HEIGHT".
 mode_of() {
-  swaymsg -t get_outputs | jq -r --arg n "$1" \
+  sway_get -t get_outputs | jq -r --arg n "$1" \
     '.[] | select(.name == $n) | "\(.current_mode.width)x\(.current_mode.height) \(.scale)"'
 }
 logical_size() { rect "$1" | cut -d' ' -f3,4; }
-output_known() { swaymsg -t get_outputs | jq -e --arg n "$1" 'any(.[]; .name == $n)' >/dev/null; }
+output_known() { sway_get -t get_outputs | jq -e --arg n "$1" 'any(.[]; .name == $n)' >/dev/null; }
 # same_scale A B: two scales, as sway prints them, are one.
 same_scale() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a - b < 1e-6 && b - a < 1e-6) }'; }
 mode_is() {

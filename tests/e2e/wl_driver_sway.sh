@@ -35,8 +35,8 @@ CONFIG
   SWAYSOCK=$(ls "$runtime"/sway-ipc.*.sock)
   export SWAYSOCK
   if [ "$outputs" = two ]; then
-    swaymsg -q create_output || compositor_failed "no second output"
-    swaymsg -q output HEADLESS-2 resolution 800x600 position 1024 0 ||
+    sway_do create_output || compositor_failed "no second output"
+    sway_do output HEADLESS-2 resolution 800x600 position 1024 0 ||
       compositor_failed "the second output cannot be placed"
     second_placed() { drv_outputs | grep -q '^HEADLESS-2 1024 0 800 600$'; }
     wait_until second_placed || compositor_failed "HEADLESS-2 is not placed: $(drv_outputs)"
@@ -55,7 +55,7 @@ CONFIG
 
 # "NAME X Y WIDTH HEIGHT" a line, as sway lays the outputs out.
 drv_outputs() {
-  swaymsg -t get_outputs | jq -r '.[] | "\(.name) \(.rect.x) \(.rect.y) \(.rect.width) \(.rect.height)"'
+  sway_get -t get_outputs | jq -r '.[] | "\(.name) \(.rect.x) \(.rect.y) \(.rect.width) \(.rect.height)"'
 }
 drv_shot() { grim -o "$1" "$2"; }
 drv_key() {
@@ -75,7 +75,7 @@ drv_layout_key() {
 # The program's windows as sway has them: "TITLE<tab>OUTPUT<tab>FULLSCREEN"
 # a line.
 views() {
-  swaymsg -t get_tree | jq -r '
+  sway_get -t get_tree | jq -r '
     .nodes[] | select(.type == "output") | .name as $output
     | .. | objects | select(.app_id? == "vellumrig")
     | "\(.name)\t\($output)\t\(.fullscreen_mode)"'
@@ -99,15 +99,15 @@ drv_started() { note "windows: $(views | tr '\t\n' ' ;')"; }
 # Hidden, then closed: a window that is not shown gets no frame callbacks,
 # and the loop, which never waits for one, still takes the close.
 drv_close() {
-  swaymsg -q '[app_id="vellumrig"] move container to workspace hidden' ||
+  sway_do '[app_id="vellumrig"] move container to workspace hidden' ||
     fail "the windows cannot be moved to another workspace"
   hidden_views() {
     local list
-    list=$(swaymsg -t get_tree | jq -r '.. | objects | select(.app_id? == "vellumrig") | .visible')
+    list=$(sway_get -t get_tree | jq -r '.. | objects | select(.app_id? == "vellumrig") | .visible')
     [ "$(grep -c . <<<"$list")" = "$expected_outputs" ] && [ "$(sort -u <<<"$list")" = false ]
   }
   wait_until hidden_views || fail "the windows are still shown"
-  swaymsg -q '[app_id="vellumrig"] kill' || fail "sway cannot close the windows"
+  sway_do '[app_id="vellumrig"] kill' || fail "sway cannot close the windows"
   echo "swaymsg kill, with the windows on a workspace that is not shown"
 }
 drv_kill() {

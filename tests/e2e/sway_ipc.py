@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""One message to sway's IPC and its answer, with no time limit of its own.
+
+    sway_ipc.py [-s SOCKET] [-t TYPE] [MESSAGE...]
+
+As swaymsg does: TYPE is command (the default), get_outputs, get_tree and
+so on; the words of MESSAGE are joined with blanks; the answer, JSON, goes
+to standard output; the status is 1 when a command in it did not succeed,
+2 when sway could not be reached or gave no answer. swaymsg gives sway 3 s
+to answer and then closes the connection, and sway drops a command whose
+connection has closed before it read it: a busy sway then never carries it
+out. This waits for the answer however long sway takes (the test's own time
+limit bounds it).
+"""
+import json
+import os
+import socket
+import struct
+import sys
+
+TYPES = {"command": 0, "get_workspaces": 1, "subscribe": 2, "get_outputs": 3,
+         "get_tree": 4, "get_marks": 5, "get_bar_config": 6, "get_version": 7,
+         "get_binding_modes": 8, "get_config": 9, "send_tick": 10, "sync": 11,
+         "get_binding_state": 12, "get_inputs": 100, "get_seats": 101}
+MAGIC = b"i3-ipc"
+
+
+def read_exactly(conn, count):
+    data = b""
+    while len(data) < count:
+        chunk = conn.recv(count - len(data))
+        if not chunk:
+            raise ConnectionError("sway closed the connection")
+        data += chunk
+    return data
+
+
+def main(argv):
+    path, kind, words = os.environ.get("SWAYSOCK"), "command", []
+    args = iter(argv)
+    for arg in args:
+        if arg == "-s":
+            path = next(args)
+        elif arg == "-t":
+            kind = next(args)
+        elif arg in ("-q", "-r"):
+            pass
+        else:
+            words.append(arg)
+    if not path or kind not in TYPES:
+        print("sway_ipc.py: no socket (SWAYSOCK or -s) or an unknown type", file=sys.stderr)
+        return 2
+    payload = " ".join(words).encode()
+    try:
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as conn:
+            conn.connect(path)
+            conn.sendall(MAGIC + struct.pack("=II", len(payload), TYPES[kind]) + payload)
+            header = read_exactly(conn, len(MAGIC) + 8)
+            length, _ = struct.unpack("=II", header[len(MAGIC):])
+            answer = read_exactly(conn, length).decode()
+    except (OSError, ConnectionError) as error:
+        print("sway_ipc.py: %s: %s" % (path, error), file=sys.stderr)
+        return 2
+    print(answer)
+    if kind == "command":
+        results = json.loads(answer)
+        failed = [r.get("error", "failed") for r in results if not r.get("success")]
+        if failed:
+            print("sway_ipc.py: %s" % "; ".join(failed), file=sys.stderr)
+            return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
