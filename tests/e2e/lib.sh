@@ -462,5 +462,5 @@ panel_shown() { [ "$(panel_rects | grep -c .)" -ge "$(panel_count)" ]; }
 # for sway however busy it is: swaymsg gives up after 3 s and closes the
 # connection, and sway then drops a command it had not read yet.
 E2E_SWAY_IPC="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/sway_ipc.py"
-sway_get() { python3 "$E2E_SWAY_IPC" "$@"; }
-sway_do() { python3 "$E2E_SWAY_IPC" "$@" >/dev/null; }
+sway_get() { python3 "$E2E_SWAY_IPC" --timeout "$E2E_PATIENCE" "$@"; }
+sway_do() { python3 "$E2E_SWAY_IPC" --timeout "$E2E_PATIENCE" "$@" >/dev/null; }

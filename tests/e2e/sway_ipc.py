@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
 """One message to sway's IPC and its answer, with no time limit of its own.
 
-    sway_ipc.py [-s SOCKET] [-t TYPE] [MESSAGE...]
+    sway_ipc.py [-s SOCKET] [-t TYPE] [--timeout SECONDS] [MESSAGE...]
 
 As swaymsg does: TYPE is command (the default), get_outputs, get_tree and
 so on; the words of MESSAGE are joined with blanks; the answer, JSON, goes
 to standard output; the status is 1 when a command in it did not succeed,
-2 when sway could not be reached or gave no answer. swaymsg gives sway 3 s
+2 when sway could not be reached or closed the connection, 3 when it gave
+no answer within --timeout. swaymsg gives sway 3 s
 to answer and then closes the connection, and sway drops a command whose
 connection has closed before it read it: a busy sway then never carries it
 out. This waits for the answer however long sway takes (the test's own time
-limit bounds it).
+limit bounds it), or up to --timeout.
 """
 import json
 import os
@@ -36,13 +37,15 @@ def read_exactly(conn, count):
 
 
 def main(argv):
-    path, kind, words = os.environ.get("SWAYSOCK"), "command", []
+    path, kind, words, timeout = os.environ.get("SWAYSOCK"), "command", [], None
     args = iter(argv)
     for arg in args:
         if arg == "-s":
             path = next(args)
         elif arg == "-t":
             kind = next(args)
+        elif arg == "--timeout":
+            timeout = float(next(args))
         elif arg in ("-q", "-r"):
             pass
         else:
@@ -53,11 +56,15 @@ def main(argv):
     payload = " ".join(words).encode()
     try:
         with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as conn:
+            conn.settimeout(timeout)
             conn.connect(path)
             conn.sendall(MAGIC + struct.pack("=II", len(payload), TYPES[kind]) + payload)
             header = read_exactly(conn, len(MAGIC) + 8)
             length, _ = struct.unpack("=II", header[len(MAGIC):])
             answer = read_exactly(conn, length).decode()
+    except socket.timeout:
+        print("sway_ipc.py: %s: no answer within %g s" % (path, timeout), file=sys.stderr)
+        return 3
     except (OSError, ConnectionError) as error:
         print("sway_ipc.py: %s: %s" % (path, error), file=sys.stderr)
         return 2

@@ -173,6 +173,19 @@ output_rects() {
   sway_get -t get_outputs |
     jq -r '.[] | select(.active) | "\(.name) \(.rect.x) \(.rect.y) \(.rect.width) \(.rect.height) \(.scale)"'
 }
+# add_output WHAT: a new output. Now and then sway 1.7 never answers
+# create_output on its Wayland backend (it stays in a round trip to the
+# outer sway): a hang of the compositor, not of the program, which ends the
+# check as skipped, saying so; any other failure fails it.
+add_output() {
+  local status=0
+  python3 "$E2E_SWAY_IPC" --timeout 120 create_output >/dev/null || status=$?
+  if [ "$status" = 3 ]; then
+    note "SKIP: $1: sway did not answer create_output within 120 s (a hang of sway's own)"
+    exit 77
+  fi
+  [ "$status" = 0 ] || compositor_failed "$1"
+}
 laid_out_as() { [ "$(output_rects | sort)" = "$(printf '%s\n' "$@" | grep . | sort)" ]; }
 # lay_out "OUTPUT COMMAND" "EXPECTED RECT"...: one change, then the outputs
 # as sway lays them out after it.
@@ -273,7 +286,7 @@ hotplug() {
   cp "$E2E_WORK/shots/WL-1-b.png" "$E2E_WORK/shots/one.png"
 
   # Added: the outer sway tiles the two side by side, so WL-1 also shrinks.
-  sway_do create_output || compositor_failed "no second output"
+  add_output "no second output"
   wait_until outputs_are WL-1 WL-2 || compositor_failed "no WL-2: $(output_rects)"
   wait_until narrower_than WL-1 "$w1" || compositor_failed "WL-1 did not shrink: $(output_rects)"
   read -r x y w h <<<"$(rect WL-1)"
@@ -312,7 +325,7 @@ hotplug() {
   wait_until no_views || fail "windows with no output: $(views | tr '\t\n' ' ;')"
   alive
   note "no output at all: the program runs on"
-  sway_do create_output || compositor_failed "no new output"
+  add_output "no new output"
   wait_until outputs_are WL-3 || compositor_failed "no WL-3: $(output_rects)"
   read -r x y w h <<<"$(rect WL-3)"
   wait_until covers WL-3 || fail "no window on the output that came: $(views | tr '\t\n' ' ;')"
@@ -371,7 +384,7 @@ blink() {
   start_program WAYLAND_DEBUG=client
   wait_until covers_only WL-1 || fail "no full-screen window on WL-1: $(placed_views | tr '\t\n' ' ;')"
   for ((i = 1; i <= blinks; i++)); do
-    sway_do create_output || compositor_failed "no output added"
+    add_output "no output added"
     wait_until eval 'name=$(new_output "$name")' '&& [ -n "$name" ]' ||
       compositor_failed "the outer sway has no window of the added output"
     unplug "$name"
@@ -383,7 +396,7 @@ blink() {
   done
   # The window the last one may have left behind wakes late: one more
   # output, which the program covers, then removed as in hotplug.
-  sway_do create_output || compositor_failed "no output added"
+  add_output "no output added"
   wait_until eval 'name=$(new_output "$name")' '&& [ -n "$name" ]' ||
     compositor_failed "the outer sway has no window of the added output"
   wait_until covers WL-1 "$name" || fail "no full-screen window on $name: $(placed_views | tr '\t\n' ' ;')"
@@ -398,7 +411,7 @@ blink() {
 }
 
 scale() {
-  sway_do create_output || compositor_failed "no second output"
+  add_output "no second output"
   lay_out "output HEADLESS-2 resolution 800x600 position 512 0 scale 1" \
     "HEADLESS-1 0 0 512 384 2" "HEADLESS-2 512 0 800 600 1"
   note "outputs: $(output_rects | tr '\n' ';')"
@@ -519,7 +532,7 @@ size_case() {
     mode=${layouts[i]%\**}
     scale=${layouts[i]#*\*}
     if ! output_known "${names[i]}"; then
-      sway_do create_output || compositor_failed "no output ${names[i]}"
+      add_output "no output ${names[i]}"
       wait_until output_known "${names[i]}" || compositor_failed "no ${names[i]}: $(output_rects)"
     fi
     sway_do "output ${names[i]} mode --custom $mode scale $scale position $x 0" ||
