@@ -38,22 +38,7 @@ screen="${SCREEN_W}x${SCREEN_H}+0+0"
 # The options the hosts other than XScreenSaver are set up to give.
 options="--speed 0.5 --cubes 23"
 want_args=""
-HOST_ROOT_PID=""
-saver_pids() {
-  local pid
-  [ -n "$HOST_ROOT_PID" ] || return 0
-  for pid in $(pids_below "$HOST_ROOT_PID"); do
-    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = vellumrig-saver ] && echo "$pid"
-  done
-  return 0
-}
-saver_running() { [ -n "$(saver_pids)" ]; }
 # The host's whole tree goes with the test, however it ends.
-host_cleanup() {
-  [ -n "$HOST_ROOT_PID" ] || return 0
-  end_tree "$HOST_ROOT_PID"
-  HOST_ROOT_PID=""
-}
 trap 'host_cleanup; e2e_cleanup' EXIT
 
 # A place the unprivileged user can read: the saver and a home of its own.

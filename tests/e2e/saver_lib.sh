@@ -107,3 +107,23 @@ animating() {
   screenshot "$E2E_WORK/anim2.png"
   changed_within "$E2E_WORK/anim1.png" "$E2E_WORK/anim2.png" "$1"
 }
+
+# A screen-saver host started by the test, as the root of its own process
+# tree (HOST_ROOT_PID): the savers it runs, and its tree ended with the test
+# (a script traps host_cleanup on EXIT before e2e_cleanup).
+HOST_ROOT_PID=""
+saver_pids() {
+  local pid
+  [ -n "$HOST_ROOT_PID" ] || return 0
+  for pid in $(pids_below "$HOST_ROOT_PID"); do
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = vellumrig-saver ] && echo "$pid"
+  done
+  return 0
+}
+saver_running() { [ -n "$(saver_pids)" ]; }
+no_saver() { [ -z "$(saver_pids)" ]; }
+host_cleanup() {
+  [ -n "$HOST_ROOT_PID" ] || return 0
+  end_tree "$HOST_ROOT_PID"
+  HOST_ROOT_PID=""
+}

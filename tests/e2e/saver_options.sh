@@ -26,22 +26,7 @@ command -v xscreensaver >/dev/null || fail "xscreensaver is not installed"
 [ -r "${FIRST_FRAME_LIB:-}" ] || fail "FIRST_FRAME_LIB does not name the first-frame library"
 [ -x "${RENDER:-}" ] || fail "RENDER does not name the render tool"
 
-HOST_ROOT_PID=""
-saver_pids() {
-  local pid
-  [ -n "$HOST_ROOT_PID" ] || return 0
-  for pid in $(pids_below "$HOST_ROOT_PID"); do
-    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = vellumrig-saver ] && echo "$pid"
-  done
-  return 0
-}
-saver_running() { [ -n "$(saver_pids)" ]; }
-no_saver() { [ -z "$(saver_pids)" ]; }
-host_cleanup() {
-  [ -n "$HOST_ROOT_PID" ] || return 0
-  end_tree "$HOST_ROOT_PID"
-  HOST_ROOT_PID=""
-}
+# The host's whole tree goes with the test, however it ends.
 trap 'host_cleanup; e2e_cleanup' EXIT
 
 # What the unprivileged user runs: the saver, the library, and the stand-in
