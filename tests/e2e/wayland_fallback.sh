@@ -73,15 +73,23 @@ done
 # SIGTERM while the program waits for the socket's answer: its first bytes
 # have come, so it is connected, or it has given up and runs on X11; either
 # way the signal ends it with status 0.
-for mode in silent noise; do
-  start_mute "$mode"
-  "$PROGRAM" 2>"$E2E_WORK/app.err" &
+# term_while_connecting HEARD WHAT [VARIABLE=VALUE...]: the program started
+# (with those variables), sent SIGTERM once the file HEARD says its first
+# bytes reached the mute peer; it must end with status 0.
+term_while_connecting() {
+  local heard=$1 what=$2
+  shift 2
+  env "$@" "$PROGRAM" 2>"$E2E_WORK/app.err" &
   APP_PID=$!
   E2E_PIDS+=("$APP_PID")
-  wait_until test -e "$MUTE_NOTES/heard" || fail "$mode: the program never wrote to the socket"
+  wait_until test -e "$heard" || fail "$what: the program never wrote to it"
   kill -TERM "$APP_PID"
   wait_app
-  [ "$APP_STATUS" = 0 ] || fail "$mode: SIGTERM while connecting: exit status $APP_STATUS"
+  [ "$APP_STATUS" = 0 ] || fail "$what: SIGTERM while connecting: exit status $APP_STATUS"
+}
+for mode in silent noise; do
+  start_mute "$mode"
+  term_while_connecting "$MUTE_NOTES/heard" "$mode (the socket)"
   note "a socket that is no compositor ($mode): SIGTERM while connecting ends the program with status 0"
   stop_mute
 done
@@ -102,13 +110,7 @@ for ((n = 200; n < 300; n++)); do
   rm -f "$E2E_WORK/mute-x/ready"
 done
 [ "$n" -lt 300 ] || { cat "$E2E_WORK/mute-x.log" >&2; fail "no free display number for a mute X server"; }
-DISPLAY=:$n "$PROGRAM" 2>"$E2E_WORK/app.err" &
-APP_PID=$!
-E2E_PIDS+=("$APP_PID")
-wait_until test -e "$E2E_WORK/mute-x/heard" || fail "the program never wrote to the mute X server :$n"
-kill -TERM "$APP_PID"
-wait_app
-[ "$APP_STATUS" = 0 ] || fail "SIGTERM while Xlib waits on :$n: exit status $APP_STATUS"
+term_while_connecting "$E2E_WORK/mute-x/heard" "the mute X server :$n" "DISPLAY=:$n"
 note "an X server that says nothing (:$n): SIGTERM while connecting ends the program with status 0"
 stop_process "$MUTE_PID"
 
