@@ -173,18 +173,12 @@ output_rects() {
   sway_get -t get_outputs |
     jq -r '.[] | select(.active) | "\(.name) \(.rect.x) \(.rect.y) \(.rect.width) \(.rect.height) \(.scale)"'
 }
-# add_output WHAT: a new output. Now and then sway 1.7 never answers
-# create_output on its Wayland backend (it stays in a round trip to the
-# outer sway): a hang of the compositor, not of the program, which ends the
-# check as skipped, saying so; any other failure fails it.
+# add_output WHAT: a new output. On its Wayland backend sway 1.7 can stay
+# blocked after create_output until the outer sway sends it something
+# (sway_ipc.py says how): the outer sway is nudged while no answer comes.
 add_output() {
-  local status=0
-  python3 "$E2E_SWAY_IPC" --timeout 120 create_output >/dev/null || status=$?
-  if [ "$status" = 3 ]; then
-    note "SKIP: $1: sway did not answer create_output within 120 s (a hang of sway's own)"
-    exit 77
-  fi
-  [ "$status" = 0 ] || compositor_failed "$1"
+  python3 "$E2E_SWAY_IPC" --timeout "$E2E_PATIENCE" ${OUTER_SOCK:+--nudge "$OUTER_SOCK"} \
+    create_output >/dev/null || compositor_failed "$1"
 }
 laid_out_as() { [ "$(output_rects | sort)" = "$(printf '%s\n' "$@" | grep . | sort)" ]; }
 # lay_out "OUTPUT COMMAND" "EXPECTED RECT"...: one change, then the outputs
