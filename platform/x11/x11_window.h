@@ -113,14 +113,15 @@ class X11Window : public FormWindow {
   DestroyWatch destroyWatch_;
 
  private:
-  // The structure events of the window itself, and whatever else is not an
-  // exposure or a visibility change.
+  // The window's events besides its exposures, visibility and destruction,
+  // which HandleEvent takes: its size, its mapping, the window manager's
+  // messages.
   virtual void HandleWindowEvent(const XEvent& event) = 0;
   // The 1-based index of the configuration that meets `request` best, 0
   // when none does; GLX is there.
   virtual int ChooseFormat(const PIXELFORMATDESCRIPTOR& request, std::string& why) = 0;
-  // Draws with `config`, the `format`th, from now on; false when the window
-  // cannot.
+  // Makes the window one that `config` (the `format`th) draws into; false
+  // when it cannot be.
   virtual bool TakeFormat(int format, GLXFBConfig config) = 0;
   // Hidden by the window's owner, whatever the server says of what covers
   // it.
