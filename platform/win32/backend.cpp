@@ -54,7 +54,7 @@ void RunMessageBox(TForm* owner, const std::string& title, const std::string& te
                             : nullptr;
   // Windows disables the owner meanwhile; the rule holds for the bar too.
   const FormWindow::ModalBox open;
-  win32::ShowMessageBox(window != nullptr ? window->system() : nullptr, title, text);
+  win32::ShowMessageBox(window != nullptr ? window->hwnd() : nullptr, title, text);
 }
 
 void TimerChanged(TTimer& timer) {
@@ -79,7 +79,7 @@ bool CloseRequestQueued(TForm* main) {
   Win32Window* window = peer != nullptr ? Win32Window::FromHandle(peer->Handle()) : nullptr;
   if (window == nullptr) return false;
   unsigned key = 0;
-  if (win32::ClosePending(window->system(), key)) return true;
+  if (win32::ClosePending(window->hwnd(), key)) return true;
   return !FormWindow::ModalBoxOpen() && key != 0 && main->ClosesOnKey(static_cast<Word>(key));
 }
 

@@ -18,7 +18,8 @@ class Win32Window : public FormWindow, public win32::WindowEvents {
   static Win32Window* FromHandle(HWND handle) {
     return static_cast<Win32Window*>(FormWindow::FromHandle(handle));
   }
-  win32::Handle system() const { return window_; }
+  // The window as Windows knows it (its HWND, through win32.h).
+  win32::Handle hwnd() const { return window_; }
 
   // The saver's window, when UseSaverWindow asked for one: takes the target
   // (once) and says whether there was one.

@@ -34,7 +34,7 @@ void Disconnect() {
   DisarmStopDeadline();
 }
 
-std::unique_ptr<WindowPeer> CreatePeer(TForm& form) { return std::make_unique<X11Window>(form); }
+std::unique_ptr<WindowPeer> CreatePeer(TForm& form) { return CreateX11Window(form); }
 
 void RunLoop(TForm& main) { EventLoop::Get().Run(main); }
 

@@ -74,7 +74,7 @@ void EventLoop::Dispatch(const XEvent& event) {
     // The saver drawing into the root follows its exposures too.
     if (event.type == ConfigureNotify) ForEachWindow([](X11Window& w) { w.ScreenChanged(); });
     ForEachWindow([&event, &c](X11Window& w) {
-      if (w.Adopted() && w.xid() == c.root) w.HandleEvent(event);
+      if (w.xid() == c.root) w.HandleEvent(event);
     });
     return;
   }

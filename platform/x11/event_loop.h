@@ -45,7 +45,7 @@ class EventLoop {
 
   TimerQueue timers_;
   std::vector<XClientMessageEvent> pings_;  // answered at the end of the round
-  MessageBoxWindow* modal_ = nullptr;       // the box RunModal runs, if any
+  MessageBoxWindow* modal_ = nullptr;
 };
 
 // Whether the X queue holds a request that closes `main` (backend.h's

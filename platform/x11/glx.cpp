@@ -4,8 +4,9 @@
 //
 // A pixel format index is a 1-based position in the screen's list of GLX
 // frame-buffer configurations. Setting it gives the window that
-// configuration's visual (recreating the X window if needed), after which a
-// GLX context of the same configuration can draw into it.
+// configuration's visual (an OwnWindow is recreated if needed; an
+// AdoptedWindow takes only its own visual's), after which a GLX context of
+// the same configuration can draw into it.
 #include <GL/glx.h>
 
 #include <algorithm>
@@ -15,7 +16,7 @@
 #include "platform/backend.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/glx.h"
-#include "platform/x11/x11_window.h"
+#include "platform/x11/own_window.h"
 
 namespace platform {
 namespace {
@@ -42,7 +43,8 @@ std::vector<GLXFBConfig> AllConfigs() {
   return configs;
 }
 
-// The 1-based pixel format index of `config`, 0 when it is not listed.
+}  // namespace
+
 int FormatIndex(GLXFBConfig config) {
   const int id = ConfigAttrib(config, GLX_FBCONFIG_ID);
   const std::vector<GLXFBConfig> all = AllConfigs();
@@ -51,8 +53,6 @@ int FormatIndex(GLXFBConfig config) {
   }
   return 0;
 }
-
-}  // namespace
 
 int ConfigAttrib(GLXFBConfig config, int attribute) {
   int value = 0;
@@ -107,9 +107,10 @@ bool X11Window::GlReleaseDc(void*) { return true; }
 
 int X11Window::GlChooseFormat(void*, const PIXELFORMATDESCRIPTOR& request, std::string& why) {
   if (!HaveGlx(why)) return 0;
-  // A window another client made has its visual, and that visual's one
-  // configuration, whatever is asked.
-  if (adopted_) return FormatIndex(visualConfig_);
+  return ChooseFormat(request, why);
+}
+
+int OwnWindow::ChooseFormat(const PIXELFORMATDESCRIPTOR& request, std::string& why) {
   ::Display* d = Server().display;
   const DWORD f = request.flags;
   std::vector<int> attribs = {GLX_X_RENDERABLE, True, GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR};
@@ -157,24 +158,22 @@ bool X11Window::GlSetFormat(void*, int format, const PIXELFORMATDESCRIPTOR*, std
   const std::vector<GLXFBConfig> all = AllConfigs();
   if (static_cast<std::size_t>(format) > all.size()) return false;
   GLXFBConfig config = all[static_cast<std::size_t>(format) - 1];
-  if (adopted_) {
-    // Only the window's own visual draws into it.
-    if (format != FormatIndex(visualConfig_)) return false;
-    config_ = config;
-    doubleBuffered_ = ConfigAttrib(config, GLX_DOUBLEBUFFER) != 0;
-    return true;
-  }
+  if (!TakeFormat(format, config)) return false;
+  config_ = config;
+  doubleBuffered_ = ConfigAttrib(config, GLX_DOUBLEBUFFER) != 0;
+  return true;
+}
+
+bool OwnWindow::TakeFormat(int, GLXFBConfig config) {
   XVisualInfo* vi = glXGetVisualFromFBConfig(Server().display, config);
   if (vi == nullptr) {
-    if (saver_) FailGl(Why("the OpenGL configuration has no X visual"));
+    if (Saver()) FailGl(Why("the OpenGL configuration has no X visual"));
     return false;
   }
   bool ok = true;
   if (vi->visualid != visualId_) ok = Recreate(vi->visual, vi->depth);
   XFree(vi);
-  if (!ok) return false;
-  config_ = config;
-  return true;
+  return ok;
 }
 
 void* X11Window::GlCreateContext(void*, std::string& why) {
@@ -201,7 +200,7 @@ bool X11Window::GlMakeCurrent(void*, void* context, std::string& why) {
     RefuseUnlessDrawable();
     return true;
   }
-  if (saver_) {
+  if (Saver()) {
     // The window went away in the meantime: nothing to draw for, and the
     // form closes.
     if (gone_) return false;

@@ -14,6 +14,9 @@ int ConfigAttrib(GLXFBConfig config, int attribute);
 // whose visual has the screen's own depth, so that its window needs no
 // special colormap; the first when none has.
 GLXFBConfig PreferScreenDepth(GLXFBConfig* matches, int count);
+// The 1-based pixel format index of `config` in the screen's list of
+// configurations, 0 when it is not listed.
+int FormatIndex(GLXFBConfig config);
 // The configuration that can draw into windows of visual `visual` (a window
 // another client made): RGBA, double-buffered if any is, then with the
 // fewest extra buffers. Null when the visual has none.

@@ -1,12 +1,12 @@
-// X input events as FormWindow deliveries: keys through the keyboard map,
-// buttons, the wheel (buttons 4 and 5, a notch a press), pointer motion.
-// The rules of what reaches the form are FormWindow's.
+// An OwnWindow's X input events as FormWindow deliveries: keys through the
+// keyboard map, buttons, the wheel (buttons 4 and 5, a notch a press),
+// pointer motion. The rules of what reaches the form are FormWindow's.
 #include <X11/Xlib.h>
 
 #include "platform/x11/connection.h"
 #include "platform/x11/keyboard_map.h"
+#include "platform/x11/own_window.h"
 #include "platform/x11/statusbar_view.h"
-#include "platform/x11/x11_window.h"
 
 namespace platform {
 namespace {
@@ -44,7 +44,7 @@ bool DeliverButtonEvent(FormWindow& window, const XButtonEvent& e, bool press, i
 
 }  // namespace
 
-bool X11Window::HandleInput(const XEvent& event) {
+bool OwnWindow::HandleInput(const XEvent& event) {
   switch (event.type) {
     case KeyPress:
       DeliverKey(KeyboardOf(Server().display).VirtualKey(event.xkey), ShiftFromX(event.xkey.state));
@@ -62,7 +62,7 @@ bool X11Window::HandleInput(const XEvent& event) {
   }
 }
 
-void X11Window::HandleStatusBarEvent(const XEvent& event) {
+void OwnWindow::HandleStatusBarEvent(const XEvent& event) {
   if (event.type == ButtonPress || event.type == ButtonRelease) {
     // In the form's client coordinates: the bar sits at the bottom of it.
     XWindowAttributes attrs;

@@ -1,218 +1,44 @@
 #include "platform/x11/x11_window.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
+#include <cstdio>
 
-#include "platform/forms.h"
+#include "platform/posix/signals.h"
 #include "platform/posix/stop_deadline.h"
-#include "platform/x11/connection.h"
+#include "platform/report.h"
 #include "platform/x11/event_loop.h"
-#include "platform/x11/statusbar_view.h"
 
 namespace platform {
-namespace {
 
-// Layout of the _MOTIF_WM_HINTS property, which window managers read for
-// decorations.
-struct MotifHints {
-  unsigned long flags;
-  unsigned long functions;
-  unsigned long decorations;
-  long inputMode;
-  unsigned long status;
-};
-constexpr unsigned long kMotifHintsDecorations = 1ul << 1;
-// The property's length: MotifHints' fields.
-constexpr int kMotifHintsFields = 5;
-static_assert(sizeof(MotifHints) == kMotifHintsFields * sizeof(long), "32-bit items as longs");
-
-unsigned long PixelFor(Visual* visual, std::uint32_t rgb) {
-  auto channel = [](unsigned long mask, std::uint32_t value8) {
-    if (mask == 0) return 0ul;
-    int shift = 0;
-    while (((mask >> shift) & 1ul) == 0) ++shift;
-    const unsigned long max = mask >> shift;
-    return ((value8 * max + 127) / 255) << shift;
-  };
-  return channel(visual->red_mask, (rgb >> 16) & 0xFF) |
-         channel(visual->green_mask, (rgb >> 8) & 0xFF) | channel(visual->blue_mask, rgb & 0xFF);
-}
-
-}  // namespace
-
-X11Window::X11Window(TForm& form) : FormWindow(form) {
-  SaverTarget target;
-  if (TakeSaverTarget(target)) {
-    BeginSaver(target);
-    return;
-  }
-  Connection& c = Server();
-  CreateXWindow(DefaultVisual(c.display, c.screen), DefaultDepth(c.display, c.screen));
+X11Window::X11Window(TForm& form, Role role) : FormWindow(form), role_(role) {
+  if (Saver()) BeginSaver();
 }
 
 X11Window::~X11Window() {
-  if (adopted_) {
-    ReleaseAdopted();
-  } else {
-    DestroyXWindow();
-  }
-  if (saver_) EndSaver();
+  if (Saver()) EndSaver();
 }
 
-void X11Window::CreateXWindow(Visual* visual, int depth) {
-  Connection& c = Server();
-  ::Display* d = c.display;
-  TForm& f = form();
-  colormap_ = XCreateColormap(d, c.root, visual, AllocNone);
-  XSetWindowAttributes attrs{};
-  attrs.colormap = colormap_;
-  attrs.background_pixel = PixelFor(visual, f.Color());
-  attrs.border_pixel = 0;
-  attrs.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                     PointerMotionMask | ExposureMask | StructureNotifyMask | FocusChangeMask |
-                     VisibilityChangeMask;
-  window_ = XCreateWindow(d, c.root, f.Left(), f.Top(), static_cast<unsigned>(f.ClientWidth()),
-                          static_cast<unsigned>(f.ClientHeight()), 0, depth, InputOutput, visual,
-                          CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attrs);
-  visualId_ = XVisualIDFromVisual(visual);
-  configuredWidth_ = f.ClientWidth();
-  configuredHeight_ = f.ClientHeight();
-  gl_.Attach(d, window_, f.ClientWidth(), f.ClientHeight());
-  ApplyProperties();
-  if (TStatusBar* bar = f.FindStatusBar()) {
-    statusBar_ = std::make_unique<StatusBarView>(d, c.screen, window_);
-    bar->SetPeer(this);
-    SyncStatusBar();
-  }
-  WatchOwnWindow();
+std::string X11Window::IdText(unsigned long id) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%lx", id);
+  return text;
 }
 
-void X11Window::WatchOwnWindow() {
-  if (!StopDeadlineUsed() || Application->MainForm() != &form()) return;
-  ::Display* d = Server().display;
-  // The server has made the window before another connection names it.
-  XSync(d, False);
-  destroyWatch_.Start(DisplayString(d), static_cast<std::uint32_t>(window_));
+void X11Window::FailGl(const std::string& why) const {
+  if (Saver()) Fatal(why);
 }
 
-void X11Window::DestroyXWindow() {
-  if (window_ == None) return;
-  Connection& c = Server();
-  // Its destruction here is this client's own.
-  destroyWatch_.Pause();
-  statusBar_.reset();
-  gl_.Detach();
-  // Another client may have destroyed it already; then it is gone for good,
-  // and a window made in its place (Recreate) does not bring it back.
-  if (!gone_ && TrapXErrors([&] { XDestroyWindow(c.display, window_); }) != 0) gone_ = true;
-  if (colormap_ != None) XFreeColormap(c.display, colormap_);
-  if (blankCursor_ != None) XFreeCursor(c.display, blankCursor_);
-  XFlush(c.display);
-  window_ = None;
-  colormap_ = None;
-  blankCursor_ = None;
-  mapped_ = false;
-}
-
-bool X11Window::Recreate(Visual* visual, int depth) {
-  if (shown_) return false;
-  DestroyXWindow();
-  CreateXWindow(visual, depth);
-  return true;
-}
-
-void X11Window::ApplyProperties() {
-  Connection& c = Server();
-  ::Display* d = c.display;
-  const TForm& f = form();
-  CaptionChanged();
-
-  SetWindowClass(window_, className_);
-  // _NET_WM_PING lets the window manager tell a hung window from a busy one.
-  Atom protocols[] = {c.wmDeleteWindow, c.netWmPing};
-  XSetWMProtocols(d, window_, protocols, 2);
-
-  XSizeHints* size = XAllocSizeHints();
-  size->flags = PPosition | PSize;
-  size->x = f.Left();
-  size->y = f.Top();
-  size->width = f.ClientWidth();
-  size->height = f.ClientHeight();
-  XSetWMNormalHints(d, window_, size);
-  XFree(size);
-
-  XWMHints* wm = XAllocWMHints();
-  wm->flags = InputHint | StateHint;
-  wm->input = True;
-  wm->initial_state = NormalState;
-  XSetWMHints(d, window_, wm);
-  XFree(wm);
-
-  if (f.BorderStyle() == bsNone) {
-    MotifHints hints{kMotifHintsDecorations, 0, 0, 0, 0};
-    XChangeProperty(d, window_, c.motifWmHints, c.motifWmHints, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&hints), kMotifHintsFields);
-  }
-  if (f.Cursor() == crNone) {
-    char empty[1] = {0};
-    Pixmap bitmap = XCreateBitmapFromData(d, window_, empty, 1, 1);
-    XColor black{};
-    blankCursor_ = XCreatePixmapCursor(d, bitmap, bitmap, &black, &black, 0, 0);
-    XFreePixmap(d, bitmap);
-    XDefineCursor(d, window_, blankCursor_);
-  }
-}
-
-void X11Window::CaptionChanged() {
-  // A window another client made keeps its title.
-  if (window_ == None || adopted_) return;
-  SetWindowTitle(window_, form().Caption());
-}
-
-void X11Window::BoundsChanged() {
-  // A window another client made keeps its place and size.
-  if (adopted_) return;
-  const TForm& f = form();
-  XMoveResizeWindow(Server().display, window_, f.Left(), f.Top(),
-                    static_cast<unsigned>(f.ClientWidth()),
-                    static_cast<unsigned>(f.ClientHeight()));
-}
-
-void X11Window::Show() {
-  if (shown_) return;
-  if (adopted_) {
-    ShowAdopted();
-    return;
-  }
-  Connection& c = Server();
+void X11Window::BeginShow() {
   shown_ = true;
   NoteShown(EventLoop::Now());
-  // Whatever size the window is given, GL reads it before the first frame.
   sizeChanged_ = true;
-  int width = form().ClientWidth();
-  int height = form().ClientHeight();
-  if (CoversScreen()) {
-    const ScreenRect area = cover_.Begin(window_);
-    width = area.width;
-    height = area.height;
-  } else if (form().WindowState() == wsMaximized) {
-    Maximize(window_, width, height);
-  } else {
-    XDeleteProperty(c.display, window_, c.netWmState);
-  }
-  // The resize that showing raises reaches the form before any paint.
-  DeliverResize(width, height);
-  XMapRaised(c.display, window_);
-  XFlush(c.display);
 }
 
-bool X11Window::CoversScreen() const {
-  return form().WindowState() == wsMaximized && form().BorderStyle() == bsNone;
-}
-
-void X11Window::ScreenChanged() {
-  if (adopted_ || !shown_ || !CoversScreen()) return;
-  cover_.ScreenChanged(window_, mapped_, form().ClientWidth(), form().ClientHeight());
+bool X11Window::NoteConfigured(const XConfigureEvent& event) {
+  if (event.width == configuredWidth_ && event.height == configuredHeight_) return false;
+  configuredWidth_ = event.width;
+  configuredHeight_ = event.height;
+  sizeChanged_ = true;
+  return true;
 }
 
 void X11Window::ClientSizeChanged(int width, int height) {
@@ -220,12 +46,20 @@ void X11Window::ClientSizeChanged(int width, int height) {
   // GL may draw into the child now, or into the window.
   FollowVisibility(nullptr);
   RefuseUnlessDrawable();
-  SyncStatusBar();
+}
+
+// The root window cannot have a child drawn into in its place (that would be
+// a new window on the desktop): one larger than GL draws is refused.
+void X11Window::RefuseUnlessDrawable() const {
+  if (gl_.maxWidth() == 0 || gl_.Fits()) return;
+  Fatal("the root window is " + std::to_string(configuredWidth_) + " x " +
+        std::to_string(configuredHeight_) + " pixels, larger than OpenGL draws here (at most " +
+        std::to_string(gl_.maxWidth()) + " x " + std::to_string(gl_.maxHeight()) + ")");
 }
 
 void X11Window::FollowVisibility(const XEvent* event) {
   if (event != nullptr) gl_.NoteVisibility(event->xvisibility.window, event->xvisibility.state);
-  NoteSeen(gl_.Seen() && !ownerUnmapped_);
+  NoteSeen(gl_.Seen() && !HiddenByOwner());
 }
 
 void X11Window::Paint() {
@@ -236,33 +70,9 @@ void X11Window::Paint() {
   DeliverPaint();
 }
 
-bool X11Window::Owns(Window w) const {
-  return w == window_ || gl_.IsChild(w) || (statusBar_ != nullptr && w == statusBar_->window());
-}
-
-void X11Window::StatusBarChanged() { SyncStatusBar(); }
-
-void X11Window::SyncStatusBar() {
-  if (statusBar_ == nullptr) return;
-  const StatusBarLayout layout = Panels();
-  std::vector<PanelView> panels;
-  panels.reserve(layout.panels.size());
-  for (const PanelLayout& p : layout.panels) panels.push_back(PanelView{p.width, p.text});
-  statusBar_->Place(form().ClientWidth(), form().ClientHeight(), layout.height);
-  statusBar_->SetPanels(panels);
-  statusBar_->SetVisible(layout.visible);
-}
+bool X11Window::Owns(Window w) const { return w == window_ || gl_.IsChild(w); }
 
 void X11Window::HandleEvent(const XEvent& event) {
-  if (adopted_) {
-    HandleAdoptedEvent(event);
-    return;
-  }
-  Connection& c = Server();
-  if (statusBar_ != nullptr && event.xany.window == statusBar_->window()) {
-    HandleStatusBarEvent(event);
-    return;
-  }
   if (gl_.IsChild(event.xany.window)) {
     // GL's own window takes no input; only its exposures and visibility
     // come here.
@@ -270,7 +80,6 @@ void X11Window::HandleEvent(const XEvent& event) {
     if (event.type == VisibilityNotify) FollowVisibility(&event);
     return;
   }
-  if (HandleInput(event)) return;
   switch (event.type) {
     case Expose:
       if (event.xexpose.count == 0) gl_.PaintMargins();
@@ -278,26 +87,6 @@ void X11Window::HandleEvent(const XEvent& event) {
       break;
     case VisibilityNotify:
       FollowVisibility(&event);
-      break;
-    case ConfigureNotify:
-      if (event.xconfigure.width != configuredWidth_ ||
-          event.xconfigure.height != configuredHeight_) {
-        configuredWidth_ = event.xconfigure.width;
-        configuredHeight_ = event.xconfigure.height;
-        sizeChanged_ = true;
-      }
-      if (event.xconfigure.width != form().ClientWidth() ||
-          event.xconfigure.height != form().ClientHeight()) {
-        DeliverResize(event.xconfigure.width, event.xconfigure.height);
-      }
-      break;
-    case MapNotify:
-      mapped_ = true;
-      OwePaint();
-      cover_.Mapped(window_, form().ClientWidth(), form().ClientHeight());
-      break;
-    case UnmapNotify:
-      mapped_ = false;
       break;
     case DestroyNotify:
       // Destroyed by another client (this one destroys its windows only as
@@ -307,15 +96,25 @@ void X11Window::HandleEvent(const XEvent& event) {
         CloseIfGone();
       }
       break;
-    case ClientMessage:
-      if (event.xclient.message_type == c.wmProtocols &&
-          static_cast<Atom>(event.xclient.data.l[0]) == c.wmDeleteWindow) {
-        DeliverClose();
-      }
-      break;
     default:
+      HandleWindowEvent(event);
       break;
   }
+}
+
+void X11Window::NoteErrorAbout(unsigned long resource) {
+  if (window_ != None && (resource == window_ || gl_.IsChild(resource))) gone_ = true;
+}
+
+bool X11Window::SaverStopping() const {
+  return Saver() && (TerminationSignalCaught() != 0 || gone_);
+}
+
+void X11Window::CloseIfGone() {
+  if (!gone_ || form().Closing()) return;
+  // As a termination signal does: the clean-up's time starts now.
+  ArmStopDeadline(0);
+  DeliverClose();
 }
 
 }  // namespace platform

@@ -1,10 +1,14 @@
-// A form's X window, with its status bar: creating it, its properties and
-// its structure events (x11_window.cpp), and the translation of its input
-// into FormWindow's deliveries (x11_input.cpp). fullscreen.cpp covers the
-// screen with it, glx.cpp is its OpenGL binding and capture.cpp reads it
-// back. The embedded saver's main form is an X11Window too
-// (adopted_window.cpp): on its own window, or adopted, on a window another
-// client made (a screen-saver host's, or the root), which it only draws into.
+// A form's X window: what every one has, whoever made the window: the
+// OpenGL binding (glx.cpp, drawing through GlDrawable), the size the server
+// last configured, the paint, whether the picture can be seen, and the
+// window's destruction by another client. capture.cpp reads it back. Two
+// kinds derive from it, and CreateX11Window (saver_window.cpp) picks one
+// for each form:
+//  - OwnWindow (own_window.h): a window this program makes and owns, with
+//    its properties, status bar and input: the program's windows, and the
+//    embedded saver's when it draws on a window of its own;
+//  - AdoptedWindow (adopted_window.h): a window another client made (a
+//    screen-saver host's, or the root), which the saver only draws into.
 #pragma once
 
 #include <GL/glx.h>
@@ -15,19 +19,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/saver_window.h"
 #include "platform/window.h"
 #include "platform/x11/destroy_watch.h"
-#include "platform/x11/fullscreen.h"
 #include "platform/x11/gl_drawable.h"
 
 namespace platform {
 
-class StatusBarView;
-
 class X11Window : public FormWindow {
  public:
-  explicit X11Window(TForm& form);
+  // Whose window it is: the embedded saver's has nothing to show without
+  // GL, so a GL failure ends the program, a frame finished as it stops is
+  // not shown, and an X error about the window tells it gone.
+  enum class Role { kProgram, kSaver };
+
   ~X11Window() override;
 
   // The live window behind a handle, or null. Every window of this backend
@@ -38,18 +42,10 @@ class X11Window : public FormWindow {
   static X11Window* Of(FormWindow* window) { return static_cast<X11Window*>(window); }
 
   Window xid() const { return window_; }
-  // What GL draws into: the window, or a child where it is larger than GL
-  // draws.
-  GlDrawable& gl() { return gl_; }
 
   // WindowPeer
-  void CaptionChanged() override;
-  // Moves and sizes the X window to the form's restored geometry.
-  void BoundsChanged() override;
-  void Show() override;
   bool Shown() const override { return shown_; }
   bool Showing() const override { return mapped_; }
-  void StatusBarChanged() override;
 
   // FormWindow's native side (capture in capture.cpp, OpenGL in glx.cpp).
   void Invalidate() override { OwePaint(); }
@@ -66,16 +62,13 @@ class X11Window : public FormWindow {
   // --- For the event loop.
   bool NeedsPaint() const { return PaintDue(); }
   void Paint();
-  // Shown, but not painted yet; the loop clock's time of Show() (ms).
-  // True when the event belongs to this window, GL's child or the status bar.
-  bool Owns(Window w) const;
-  void HandleEvent(const XEvent& event);
+  // True when the event belongs to this window or to a part of it (GL's
+  // child, the status bar).
+  virtual bool Owns(Window w) const;
+  virtual void HandleEvent(const XEvent& event);
   // The root window changed size (a RandR mode switch, a monitor added).
-  void ScreenChanged();
+  virtual void ScreenChanged() {}
 
-  // --- The saver's window (adopted_window.cpp).
-  // Drawn into a window another client made (a host's, or the root).
-  bool Adopted() const { return adopted_; }
   // The window is gone: destroyed by another client, or (the saver's) a
   // request on it failed because it no longer exists.
   bool Gone() const { return gone_; }
@@ -86,87 +79,80 @@ class X11Window : public FormWindow {
   void NoteErrorAbout(unsigned long resource);
 
  protected:
+  X11Window(TForm& form, Role role);
+
   void ClientSizeChanged(int width, int height) override;
 
+  // Show()'s start: the window counts as shown from the loop's clock now,
+  // and GL reads its size anew before the first frame (whatever size
+  // showing gives it; GL's child gets its size only once a context is
+  // current on it).
+  void BeginShow();
+  // A ConfigureNotify: true when it brings another size than the one last
+  // configured, which it then keeps; GL reads it before the next frame.
+  bool NoteConfigured(const XConfigureEvent& event);
+  // A VisibilityNotify of the window or GL's child (or null: what GL draws
+  // into changed, or what HiddenByOwner says): tells FormWindow whether the
+  // picture can be seen.
+  void FollowVisibility(const XEvent* event);
+  // On the saver's window a GL failure ends the program with `why`;
+  // elsewhere it returns.
+  void FailGl(const std::string& why) const;
+  bool Saver() const { return role_ == Role::kSaver; }
+  // An X id as the saver's messages write it: 0x and lowercase hex.
+  static std::string IdText(unsigned long id);
+
+  Window window_ = None;
+  bool mapped_ = false;
+  bool shown_ = false;
+  int configuredWidth_ = 0, configuredHeight_ = 0;  // pixels, as last configured
+  bool gone_ = false;                               // see Gone()
+  GlDrawable gl_;
+  // The main form's window followed from a thread; stopped before the
+  // window is destroyed or forgotten.
+  DestroyWatch destroyWatch_;
+
  private:
-  // The saver's window, when UseSaverWindow asked for one: takes the target
-  // it named (once).
-  static bool TakeSaverTarget(SaverTarget& target);
-  void BeginSaver(const SaverTarget& target);
-  void Adopt(Window w);
-  void ShowAdopted();
-  void HandleAdoptedEvent(const XEvent& event);
-  // Forgets the adopted window, which stays as its owner made it.
-  void ReleaseAdopted();
+  // The window's events besides its exposures, visibility and destruction,
+  // which HandleEvent takes: its size, its mapping, the window manager's
+  // messages.
+  virtual void HandleWindowEvent(const XEvent& event) = 0;
+  // The 1-based index of the configuration that meets `request` best, 0
+  // when none does; GLX is there.
+  virtual int ChooseFormat(const PIXELFORMATDESCRIPTOR& request, std::string& why) = 0;
+  // Makes the window one that `config` (the `format`th) draws into; false
+  // when it cannot be.
+  virtual bool TakeFormat(int format, GLXFBConfig config) = 0;
+  // Hidden by the window's owner, whatever the server says of what covers
+  // it.
+  virtual bool HiddenByOwner() const { return false; }
+
+  // For the saver's window, the X error handler that tells it gone
+  // (saver_window.cpp); installed before anything is asked of the window.
+  void BeginSaver();
   void EndSaver();
-  // Ends the program when the adopted window is the root and larger than GL
-  // draws.
-  void RefuseUnlessDrawable() const;
   // A termination signal came or the window is gone: a frame is not worth
   // showing.
   bool SaverStopping() const;
-  // An X id as the saver's messages write it: 0x and lowercase hex.
-  static std::string IdText(unsigned long id);
-  // On the saver's window, which has nothing to show without GL, a GL
-  // failure ends the program with `why`; elsewhere it returns.
-  void FailGl(const std::string& why) const;
-
-  void CreateXWindow(Visual* visual, int depth);
-  // The main form's own window, just made, watched for its destruction
-  // (destroy_watch.h).
-  void WatchOwnWindow();
-  // Recreates the X window with another visual; only before it is shown.
-  bool Recreate(Visual* visual, int depth);
+  // Ends the program when the window is one GL cannot draw into at its size:
+  // only the root can be, which GL draws into without a child (gl_drawable.h).
+  void RefuseUnlessDrawable() const;
   // GL drivers that draw in software learn a window's size only when a
   // context is made current on it and after each buffer swap, so the first
   // frame after a resize would be drawn at the old size. When the current
   // context draws into this window, this binds it again, and the driver
   // reads the size anew (glx.cpp).
   void RereadDrawableSize();
-  void DestroyXWindow();
-  void ApplyProperties();
-  void SyncStatusBar();
-  // A VisibilityNotify of the window or GL's child, or what GL draws into
-  // changed: tells FormWindow whether the picture can be seen.
-  void FollowVisibility(const XEvent* event);
-  // Input: keys, buttons, wheel and motion (x11_input.cpp). True when the
-  // event was one.
-  bool HandleInput(const XEvent& event);
-  void HandleStatusBarEvent(const XEvent& event);
-  // A borderless maximised form covers the screen: every monitor, above the
-  // desktop's panels (see ScreenCover).
-  bool CoversScreen() const;
 
-  Window window_ = None;
-  VisualID visualId_ = 0;
-  Colormap colormap_ = None;
-  Cursor blankCursor_ = None;
-  bool mapped_ = false;
-  bool shown_ = false;
-  // The window another client made was unmapped by its owner (a host's
-  // preview hidden); one never mapped yet is drawn into all the same.
-  bool ownerUnmapped_ = false;
+  const Role role_;
   // The window's size may have changed since GL last read it.
   bool sizeChanged_ = false;
-  int configuredWidth_ = 0, configuredHeight_ = 0;  // pixels, as last configured
-  ScreenCover cover_;
   GLXFBConfig config_ = nullptr;  // the pixel format, once set
-  const char* className_ = "vellumrig";
-
-  // The saver's window: GL failures end the program, since it has nothing
-  // else to show.
-  bool saver_ = false;
-  bool adopted_ = false;
-  bool gone_ = false;  // see Gone()
-  // The one configuration of the adopted window's visual.
-  GLXFBConfig visualConfig_ = nullptr;
-  bool doubleBuffered_ = true;
-
-  GlDrawable gl_;
-  std::unique_ptr<StatusBarView> statusBar_;
-  // The main form's window (its own, or a host's) followed from a thread;
-  // stopped before the window is destroyed or forgotten.
-  DestroyWatch destroyWatch_;
+  bool doubleBuffered_ = true;    // config_'s
 };
+
+// The peer of `form`: the saver's window on the target UseSaverWindow named,
+// for the first form after that call; the program's own window otherwise.
+std::unique_ptr<X11Window> CreateX11Window(TForm& form);
 
 }  // namespace platform
