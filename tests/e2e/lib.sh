@@ -277,6 +277,18 @@ sanitizer_clean() {
 }
 
 # pixel X Y FILE: the pixel's colour as rrggbb from a screenshot.
+# bar_rows_changed BEFORE.png AFTER.png WIDTH TOP HEIGHT [WHERE]: from the
+# picture BEFORE to AFTER (WIDTH x HEIGHT), where the status bar appeared,
+# nothing above row TOP changed and every row from TOP to the bottom did.
+bar_rows_changed() {
+  local above row changed
+  above=$(compare -metric AE -extract "${3}x${4}+0+0" "$1" "$2" null: 2>&1 || true)
+  [ "$above" = 0 ] || fail "showing the bar changed $above pixels above it${6:+ on $6}"
+  for row in $(seq "$4" $(($5 - 1))); do
+    changed=$(compare -metric AE -extract "${3}x1+0+$row" "$1" "$2" null: 2>&1 || true)
+    [ "$changed" != 0 ] || fail "row $row${6:+ of $6} did not change when the bar appeared"
+  done
+}
 pixel() { convert "$3" -format "%[hex:p{$1,$2}]" info: | tr 'A-F' 'a-f' | cut -c1-6; }
 screenshot() { import -silent -window root "$1"; }
 # flip_depth TITLE: the title after key 1.

@@ -73,83 +73,12 @@ case $compositor/$check in
   *) fail "unknown compositor and check $compositor $check" ;;
 esac
 
-COMPOSITOR_PIDS=()  # the subreapers', the outer sway's first
-stop_compositor() {
-  local i pid
-  for ((i = ${#COMPOSITOR_PIDS[@]} - 1; i >= 0; i--)); do
-    pid=${COMPOSITOR_PIDS[i]}
-    kill -TERM "$pid" 2>/dev/null || true
-    if ! wait_until 20 bash -c "! kill -0 $pid 2>/dev/null"; then
-      end_below "$pid" || true
-    fi
-    wait "$pid" 2>/dev/null || true
-    forget_pid "$pid"
-  done
-  COMPOSITOR_PIDS=()
-}
-KEYS_PID=""
-stop_keys() {
-  [ -n "$KEYS_PID" ] || return 0
-  exec 7>&- 8<&-
-  kill -TERM "$KEYS_PID" 2>/dev/null || true
-  wait "$KEYS_PID" 2>/dev/null || true
-  forget_pid "$KEYS_PID"
-  KEYS_PID=""
-}
-trap 'stop_keys; stop_compositor; e2e_cleanup' EXIT
+source "$(dirname "$0")/wl_session_lib.sh"
+trap 'helper_stop; stop_compositor; e2e_cleanup' EXIT
 
-chmod 755 "$E2E_WORK"
-mkdir -p "$E2E_WORK/bin" "$E2E_WORK/home" "$E2E_WORK/run" "$E2E_WORK/shots"
-cp "$PROGRAM" "$E2E_WORK/bin/vellumrig"
-chmod 700 "$E2E_WORK/run"
-runtime=$E2E_WORK/run
-as_user=()
-if [ "$(id -u)" = 0 ]; then
-  chown -R nobody:nogroup "$E2E_WORK/home" "$runtime"
-  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-fi
-user_env=(env -i PATH=/usr/bin:/bin "HOME=$E2E_WORK/home" "XDG_RUNTIME_DIR=$runtime")
-
-compositor_failed() {
-  local log
-  for log in "$E2E_WORK"/sway-*.log "$E2E_WORK"/kwin.log; do
-    [ ! -f "$log" ] || tail -n 20 "$log" >&2
-  done
-  fail "$*"
-}
-# start_sway NAME "CONFIG" [VARIABLE=VALUE...]: a sway as the user, with
-# the runtime directory $E2E_WORK/NAME; sets SWAY_DISPLAY and SWAY_SOCK.
-start_sway() {
-  local name=$1 config=$2 dir=$E2E_WORK/$1
-  shift 2
-  mkdir -p "$dir"
-  chmod 700 "$dir"
-  [ -z "${as_user[*]}" ] || chown nobody:nogroup "$dir"
-  printf '%s\n' "xwayland disable" "$config" \
-    "exec sh -c 'echo \"\$WAYLAND_DISPLAY\" >$dir/display.tmp && mv $dir/display.tmp $dir/display'" \
-    >"$E2E_WORK/home/sway-$name.config"
-  chmod 644 "$E2E_WORK/home/sway-$name.config"
-  "$SUBREAPER" --log "$E2E_WORK/ended-$name" "${as_user[@]}" "${user_env[@]}" \
-    "XDG_RUNTIME_DIR=$dir" WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 "$@" \
-    sway -c "$E2E_WORK/home/sway-$name.config" >"$E2E_WORK/sway-$name.log" 2>&1 &
-  COMPOSITOR_PIDS+=("$!")
-  E2E_PIDS+=("$!")
-  wait_until test -s "$dir/display" || compositor_failed "sway ($name) did not start"
-  SWAY_DISPLAY=$dir/$(cat "$dir/display")
-  SWAY_SOCK=$(ls "$dir"/sway-ipc.*.sock)
-}
 if [ "$compositor" = kwin ]; then
-  # A copy of kwin: the installed binary carries a file capability
-  # (cap_sys_resource, to raise its file limit) that a sandbox's bounding
-  # set may not allow, and exec then fails; a copy has none and needs none
-  # here. It must still be called kwin_wayland, or kwin's own Qt platform
-  # plugin refuses to load.
-  cp "$(command -v kwin_wayland)" "$E2E_WORK/bin/kwin_wayland"
-  "$SUBREAPER" --log "$E2E_WORK/ended-kwin" "${as_user[@]}" "${user_env[@]}" \
-    dbus-run-session -- "$E2E_WORK/bin/kwin_wayland" --virtual --width 1280 --height 720 \
-    --scale 1.5 --socket wayland-kwin --no-lockscreen >"$E2E_WORK/kwin.log" 2>&1 &
-  COMPOSITOR_PIDS+=("$!")
-  E2E_PIDS+=("$!")
+  start_compositor --name kwin dbus-run-session -- "$(kwin_binary)" --virtual --width 1280 --height 720 \
+    --scale 1.5 --socket wayland-kwin --no-lockscreen
   wait_until test -S "$runtime/wayland-kwin" || compositor_failed "kwin did not start"
   export WAYLAND_DISPLAY=$runtime/wayland-kwin
 elif [ "$check" = hotplug ] || [ "$check" = blink ]; then
@@ -157,14 +86,17 @@ elif [ "$check" = hotplug ] || [ "$check" = blink ]; then
   # side by side: the program's sway (on the Wayland backend) gains one with
   # create_output and loses it when the outer sway closes its window. (Sway
   # 1.7 cannot disable a headless output, nor unplug one.)
-  start_sway outer "default_border none
+  start_sway --name outer "xwayland disable
+default_border none
 output HEADLESS-1 resolution 1600x600 position 0 0" WLR_BACKENDS=headless
   OUTER_SOCK=$SWAY_SOCK
-  start_sway run "" WLR_BACKENDS=wayland "WAYLAND_DISPLAY=$SWAY_DISPLAY"
+  start_sway --name run "xwayland disable" WLR_BACKENDS=wayland "WAYLAND_DISPLAY=$SWAY_DISPLAY"
 elif [ "$check" = sizes ]; then
-  start_sway run "output HEADLESS-1 resolution 1024x768 position 0 0" WLR_BACKENDS=headless
+  start_sway --name run "xwayland disable
+output HEADLESS-1 resolution 1024x768 position 0 0" WLR_BACKENDS=headless
 else
-  start_sway run "output HEADLESS-1 resolution 1024x768 position 0 0 scale 2" WLR_BACKENDS=headless
+  start_sway --name run "xwayland disable
+output HEADLESS-1 resolution 1024x768 position 0 0 scale 2" WLR_BACKENDS=headless
 fi
 [ "$compositor" != sway ] || export WAYLAND_DISPLAY=$SWAY_DISPLAY SWAYSOCK=$SWAY_SOCK
 
@@ -190,37 +122,16 @@ lay_out() {
   wait_until laid_out_as "$@" || compositor_failed "after \"$command\": $(output_rects | tr '\n' ';')"
 }
 
-if [ "$compositor" = sway ]; then
-  mkfifo "$E2E_WORK/keys.in" "$E2E_WORK/keys.out"
-  "$WL_KEYS" <"$E2E_WORK/keys.in" >"$E2E_WORK/keys.out" 2>"$E2E_WORK/keys.err" &
-  KEYS_PID=$!
-  E2E_PIDS+=("$KEYS_PID")
-  exec 7>"$E2E_WORK/keys.in" 8<"$E2E_WORK/keys.out"
-  reply=""
-  read -r -t "$E2E_PATIENCE" -u 8 reply || true
-  [ "$reply" = ready ] || fail "no virtual keyboard: $(cat "$E2E_WORK/keys.err")"
-fi
-type_keys() {
-  local answer=""
-  echo "$*" >&7
-  read -r -t "$E2E_PATIENCE" -u 8 answer || true
-  [ "$answer" = ok ] || fail "typing $*: $(cat "$E2E_WORK/keys.err")"
-}
+[ "$compositor" != sway ] || start_keys
+type_keys() { keys_line "$@"; }
 
-# The program's windows: "OUTPUT<tab>FULLSCREEN" a line.
-views() {
-  sway_get -t get_tree | jq -r '
-    .nodes[] | select(.type == "output") | .name as $output
-    | .. | objects | select(.app_id? == "vellumrig")
-    | "\($output)\t\(.fullscreen_mode)"'
-}
 # covers NAME...: one full-screen window of the program on each named
 # output, and none elsewhere.
 covers() {
   local list
   list=$(views)
-  [ "$(cut -f1 <<<"$list" | grep . | sort)" = "$(printf '%s\n' "$@" | sort)" ] &&
-    [ "$(cut -f2 <<<"$list" | sort -u)" = 1 ]
+  [ "$(cut -f2 <<<"$list" | grep . | sort)" = "$(printf '%s\n' "$@" | sort)" ] &&
+    [ "$(cut -f3 <<<"$list" | sort -u)" = 1 ]
 }
 no_views() { [ -z "$(views)" ]; }
 
@@ -236,14 +147,6 @@ alive() { kill -0 "$APP_PID" 2>/dev/null || fail "the program ended: $(tail -n 5
 shot() { grim -o "$2" "$E2E_WORK/shots/$1.png"; }
 # edge_to_edge OUTPUT WIDTH HEIGHT (pixels)
 edge_to_edge() { shot "$1" "$1" && lattice_edge_to_edge "$E2E_WORK/shots/$1.png" "$2" "$3"; }
-turning_on() {
-  shot "$1-a" "$1" && shot "$1-b" "$1" || return 1
-  ! same_pictures "$E2E_WORK/shots/$1-a.png" "$E2E_WORK/shots/$1-b.png"
-}
-standing_on() {
-  shot "$1-a" "$1" && shot "$1-b" "$1" || return 1
-  same_pictures "$E2E_WORK/shots/$1-a.png" "$E2E_WORK/shots/$1-b.png"
-}
 # shows OUTPUT PNG: the output's picture, standing still, is that one;
 # differs OUTPUT PNG: it is another.
 shows() { standing_on "$1" && same_pictures "$E2E_WORK/shots/$1-b.png" "$2"; }

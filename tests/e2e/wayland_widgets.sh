@@ -46,14 +46,7 @@ while read -r name x y w h; do
   shot "$name-bar" "$name"
   if [ $((y + h)) = "$client_bottom" ]; then
     top=$((h - 19))
-    above=$(compare -metric AE -extract "${w}x${top}+0+0" \
-      "$E2E_WORK/shots/$name-nobar.png" "$E2E_WORK/shots/$name-bar.png" null: 2>&1 || true)
-    [ "$above" = 0 ] || fail "showing the bar changed $above pixels above it on $name"
-    for row in $(seq "$top" $((h - 1))); do
-      changed=$(compare -metric AE -extract "${w}x1+0+$row" \
-        "$E2E_WORK/shots/$name-nobar.png" "$E2E_WORK/shots/$name-bar.png" null: 2>&1 || true)
-      [ "$changed" != 0 ] || fail "row $row of $name did not change when the bar appeared"
-    done
+    bar_rows_changed "$E2E_WORK/shots/$name-nobar.png" "$E2E_WORK/shots/$name-bar.png" "$w" "$top" "$h" "$name"
     note "$name: the bar in rows $top..$((h - 1)), nothing above it changed"
   else
     same_pictures "$E2E_WORK/shots/$name-nobar.png" "$E2E_WORK/shots/$name-bar.png" ||
@@ -115,6 +108,14 @@ top_turning() {
   convert "$E2E_WORK/shots/$name-tb.png" -crop "${w}x40+0+0" +repage "$E2E_WORK/shots/top-b.png"
   ! same_pictures "$E2E_WORK/shots/top-a.png" "$E2E_WORK/shots/top-b.png"
 }
+# key_acts_after_box HOW AFTER: the box closed by HOW has not ended the
+# program, and key 1 alone flips the title from $before.
+key_acts_after_box() {
+  kill -0 "$APP_PID" || fail "closing the box with $1 ended the program"
+  type_keys 1
+  wait_until title_is "$(flip_depth "$before")" ||
+    fail "after $2: the title is \"$(drv_title)\", expected key 1 alone to act"
+}
 for dismiss in Return space Escape; do
   before=$(drv_title)
   type_keys F1
@@ -130,10 +131,7 @@ for dismiss in Return space Escape; do
   [ "$(drv_title)" = "$before" ] || fail "keys reached the window behind the box: $(drv_title)"
   type_keys "$dismiss"
   wait_until box_gone || fail "$dismiss did not close the box"
-  kill -0 "$APP_PID" || fail "closing the box with $dismiss ended the program"
-  type_keys 1
-  wait_until title_is "$(flip_depth "$before")" ||
-    fail "after the box ($dismiss): the title is \"$(drv_title)\", expected key 1 alone to act"
+  key_acts_after_box "$dismiss" "the box ($dismiss)"
   note "F1: the box on $box_name, the lattice turning behind it, keys held from the form; $dismiss closed it, then key 1 acted"
 done
 
@@ -236,10 +234,7 @@ if [ "$drv_pointer" = 1 ]; then
   note "OK pressed sinks; moved off it rises, and released there the box stays open"
   type_keys up:left
   wait_until lattice_again || fail "a click on OK did not close the box"
-  kill -0 "$APP_PID" || fail "closing the box with a click ended the program"
-  type_keys 1
-  wait_until title_is "$(flip_depth "$before")" ||
-    fail "after the click on OK: the title is \"$(drv_title)\", expected key 1 alone to act"
+  key_acts_after_box "a click" "the click on OK"
   note "a click on OK closes the box (the pictures are the lattice's again); then key 1 acted"
   type_keys t
 fi

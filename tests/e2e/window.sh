@@ -103,14 +103,7 @@ for x in 130 255 305; do
   done
 done
 # Above the bar nothing changed; within it, every one of the 19 rows did.
-above_diff=$(compare -metric AE -extract "${SCREEN_W}x${bar_top}+0+0" \
-  "$E2E_WORK/hidden.png" "$E2E_WORK/shown.png" null: 2>&1 || true)
-[ "$above_diff" = 0 ] || fail "showing the bar changed $above_diff pixels above it"
-for row in $(seq "$bar_top" $((SCREEN_H - 1))); do
-  changed=$(compare -metric AE -extract "${SCREEN_W}x1+0+$row" \
-    "$E2E_WORK/hidden.png" "$E2E_WORK/shown.png" null: 2>&1 || true)
-  [ "$changed" != 0 ] || fail "row $row did not change when the bar appeared"
-done
+bar_rows_changed "$E2E_WORK/hidden.png" "$E2E_WORK/shown.png" "$SCREEN_W" "$bar_top" "$SCREEN_H"
 row_above=$((bar_top - 1))
 # The wheel over the bar turns for the form, as anywhere over its window.
 xdotool mousemove 200 $((SCREEN_H - 10)) click 4

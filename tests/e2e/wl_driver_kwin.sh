@@ -5,36 +5,12 @@
 # own keymap: the layouts us, fr, ru and Dvorak are configured, and the test
 # switches between them over D-Bus as a layout switcher does. Pictures are the
 # Xvfb's; the windows are closed by a kwin script loaded over D-Bus.
-for tool in kwin_wayland Xvfb xdotool dbus-run-session gdbus import; do
-  command -v "$tool" >/dev/null || skip_case "$tool is not installed"
-done
-
-# The installed binary may carry a file capability (to raise its file limit)
-# that a sandbox refuses to grant: then a copy, which has none, still named
-# kwin_wayland (kwin loads its own Qt platform only under that name).
-kwin_binary() {
-  local installed
-  installed=$(command -v kwin_wayland)
-  if "${as_user[@]}" "${user_env[@]}" "$installed" --version >/dev/null 2>&1; then
-    echo "$installed"
-    return
-  fi
-  mkdir -p "$E2E_WORK/kwin"
-  cp "$installed" "$E2E_WORK/kwin/kwin_wayland"
-  chmod 755 "$E2E_WORK/kwin" "$E2E_WORK/kwin/kwin_wayland"
-  echo "$E2E_WORK/kwin/kwin_wayland"
-}
-
-# as_session COMMAND...: as the user, on kwin's session bus.
-as_session() {
-  "${as_user[@]}" "${user_env[@]}" "DBUS_SESSION_BUS_ADDRESS=$(cat "$runtime/bus")" "$@"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/wl_driver_lib.sh"
+need_tools kwin_wayland Xvfb xdotool dbus-run-session gdbus import
 
 drv_start() {
   local count=$expected_outputs binary
-  SCREEN_W=$((1024 * count)) SCREEN_H=768
-  start_x
-  HOST_DISPLAY=$DISPLAY
+  start_output_xvfb "$count"
   binary=$(kwin_binary)
   if [ "$binary" = "$(command -v kwin_wayland)" ]; then
     note "kwin: the installed $binary"
@@ -49,8 +25,7 @@ VariantList=,,,dvorak
 Use=true
 KXKBRC
   chown -R --reference="$E2E_WORK/home" "$E2E_WORK/home/.config"
-  start_compositor env "DISPLAY=$HOST_DISPLAY" dbus-run-session -- sh -c \
-    'echo "$DBUS_SESSION_BUS_ADDRESS" >"$0/bus.tmp" && mv "$0/bus.tmp" "$0/bus" && exec "$@"' \
+  start_compositor env "DISPLAY=$HOST_DISPLAY" dbus-run-session -- sh -c "$WRITE_BUS"' && exec "$@"' \
     "$runtime" "$binary" --x11-display "$HOST_DISPLAY" --output-count "$count" \
     --width 1024 --height 768 --socket wayland-vellumrig --no-lockscreen
   # (xdotool's search does not find them: they have no WM_CLASS.)
@@ -58,20 +33,7 @@ KXKBRC
     xwininfo -root -children 2>/dev/null |
       sed -n 's/^ *\(0x[0-9a-f]*\) "KDE Wayland Compositor.*/\1/p' | while read -r id; do echo $((id)); done
   }
-  shown() {
-    local win n=0
-    for win in $(kwin_windows); do window_viewable "$win" && n=$((n + 1)); done
-    [ "$n" = "$count" ]
-  }
-  wait_until shown || compositor_failed "kwin's windows did not show"
-  local i=0 win
-  OUTPUT_WINDOWS=()
-  for win in $(kwin_windows | sort -n); do
-    xdotool windowmove --sync "$win" $((1024 * i)) 0 || fail "cannot move kwin's window $win"
-    OUTPUT_WINDOWS+=("$win")
-    i=$((i + 1))
-  done
-  xdotool windowfocus --sync "${OUTPUT_WINDOWS[0]}" || fail "cannot focus kwin's window"
+  place_output_windows "kwin's" "$count" kwin_windows
   wait_until test -S "$runtime/wayland-vellumrig" || compositor_failed "kwin's socket is not there"
   wait_until test -s "$runtime/bus" || compositor_failed "kwin's session bus is not there"
   export WAYLAND_DISPLAY=$runtime/wayland-vellumrig
@@ -80,14 +42,8 @@ KXKBRC
   wait_until layouts_ready || compositor_failed "kwin's keyboard layouts are not on its bus"
   LAYOUT_INDEX=0
 }
-drv_outputs() {
-  local i
-  for i in "${!OUTPUT_WINDOWS[@]}"; do echo "screen$i $((1024 * i)) 0 1024 768"; done
-}
-# (A low PNG compression: the pictures are many and only compared.)
-drv_shot() {
-  import -silent -window "${OUTPUT_WINDOWS[${1#screen}]}" -define png:compression-level=1 "$2"
-}
+drv_outputs() { xvfb_outputs; }
+drv_shot() { xvfb_shot "$@"; }
 # set_layout INDEX: the call returns once kwin has switched; a key typed
 # afterwards reaches kwin after it.
 set_layout() {
@@ -101,12 +57,9 @@ drv_key() {
   xdotool key "$1"
 }
 drv_no_layout() { return 1; }
-# The key by its X key code: the Xvfb's are XKB's evdev ones.
 drv_layout_key() {
-  local code
   case $1 in fr) set_layout 1 ;; ru) set_layout 2 ;; 'us(dvorak)') set_layout 3 ;; *) fail "layout $1" ;; esac
-  case $2 in '<AE01>') code=10 ;; '<AD05>') code=28 ;; '<AC08>') code=45 ;; *) fail "key $2" ;; esac
-  xdotool key "$code"
+  xvfb_position_key "$2"
 }
 drv_close() {
   local id
@@ -125,9 +78,4 @@ SCRIPT
     --method org.kde.kwin.Scripting.start >/dev/null || fail "kwin did not run the script"
   echo "a kwin script closing the program's windows (closeWindow)"
 }
-drv_kill() {
-  local pid
-  pid=$(compositor_process kwin_wayland)
-  [ -n "$pid" ] || fail "kwin's process not found"
-  kill -KILL "$pid"
-}
+drv_kill() { kill_compositor kwin_wayland; }

@@ -4,22 +4,15 @@
 # services, from one D-Bus connection held by wl_mutter_remote.py (mutter
 # ends a session when its connection closes); the close is Alt+F4, mutter's
 # own key binding.
-for tool in mutter pipewire wireplumber dbus-run-session convert; do
-  command -v "$tool" >/dev/null || skip_case "$tool is not installed"
-done
+source "$(dirname "${BASH_SOURCE[0]}")/wl_driver_lib.sh"
+need_tools mutter pipewire wireplumber dbus-run-session convert
 /usr/bin/python3 -c 'import gi; gi.require_version("Gst", "1.0"); from gi.repository import Gst' \
   2>/dev/null || skip_case "python3-gi with GStreamer is not installed"
 gst-inspect-1.0 pipewiresrc >/dev/null 2>&1 || skip_case "GStreamer's pipewiresrc is not installed"
 
-REMOTE_PID=""
 drv_cleanup() {
-  [ -n "$REMOTE_PID" ] || return 0
   [ ! -s "$E2E_WORK/remote.err" ] || note "the remote's messages: $(cat "$E2E_WORK/remote.err")"
-  exec 7>&- 8<&-
-  kill -TERM "$REMOTE_PID" 2>/dev/null || true
-  wait "$REMOTE_PID" 2>/dev/null || true
-  forget_pid "$REMOTE_PID"
-  REMOTE_PID=""
+  helper_stop
 }
 
 # A stream delivers a picture when the monitor's content changes, and the
@@ -44,8 +37,7 @@ drv_start() {
   # a busy machine PipeWire can be that late), and without it no stream is
   # ever linked; mutter's screencast fails likewise. Both start once the
   # socket is there, or PipeWire has ended.
-  start_compositor dbus-run-session -- sh -c \
-    'echo "$DBUS_SESSION_BUS_ADDRESS" >"$0/bus.tmp" && mv "$0/bus.tmp" "$0/bus" || exit
+  start_compositor dbus-run-session -- sh -c "$WRITE_BUS"' || exit
      pipewire & pipewire=$!
      until [ -S "$0/pipewire-0" ] || ! kill -0 "$pipewire" 2>/dev/null; do sleep 0.02; done
      wireplumber & exec "$@"' \
@@ -54,32 +46,16 @@ drv_start() {
   wait_until test -S "$runtime/wayland-vellumrig" || compositor_failed "mutter's socket is not there"
   export WAYLAND_DISPLAY=$runtime/wayland-vellumrig
   mutter_on_bus() {
-    "${as_user[@]}" "${user_env[@]}" "DBUS_SESSION_BUS_ADDRESS=$(cat "$runtime/bus")" \
-      gdbus introspect --session --dest org.gnome.Mutter.ScreenCast \
+    as_session gdbus introspect --session --dest org.gnome.Mutter.ScreenCast \
       --object-path /org/gnome/Mutter/ScreenCast >/dev/null 2>&1
   }
   wait_until mutter_on_bus || compositor_failed "mutter's ScreenCast is not on its bus"
-  mkfifo "$E2E_WORK/remote.in" "$E2E_WORK/remote.out"
-  "${as_user[@]}" "${user_env[@]}" "DBUS_SESSION_BUS_ADDRESS=$(cat "$runtime/bus")" \
-    /usr/bin/python3 "$E2E_WORK/bin/wl_mutter_remote.py" "${connectors[@]}" \
-    <"$E2E_WORK/remote.in" >"$E2E_WORK/remote.out" 2>"$E2E_WORK/remote.err" &
-  REMOTE_PID=$!
-  E2E_PIDS+=("$REMOTE_PID")
-  exec 7>"$E2E_WORK/remote.in" 8<"$E2E_WORK/remote.out"
-  local reply=""
-  read -r -t "$E2E_PATIENCE" -u 8 reply || true
-  [ "$reply" = ready ] || compositor_failed "no remote desktop session: $(cat "$E2E_WORK/remote.err")"
+  # Keys and pictures, through one D-Bus connection.
+  helper_start remote "${as_user[@]}" "${user_env[@]}" "DBUS_SESSION_BUS_ADDRESS=$(cat "$runtime/bus")" \
+    /usr/bin/python3 "$E2E_WORK/bin/wl_mutter_remote.py" "${connectors[@]}"
 }
 drv_outputs() { printf '%s\n' "${MONITORS[@]}"; }
-remote() {
-  local answer=""
-  # A remote that has ended must fail the test with what it said, not end
-  # the script by SIGPIPE without a word.
-  (trap '' PIPE && echo "$*" >&7) 2>/dev/null ||
-    fail "mutter: the remote has ended: $(cat "$E2E_WORK/remote.err")"
-  read -r -t "$E2E_PATIENCE" -u 8 answer || true
-  [ "$answer" = ok ] || fail "mutter: $* answered \"$answer\": $(cat "$E2E_WORK/remote.err")"
-}
+remote() { helper_line "$@"; }
 drv_shot() {
   remote shot "$1" "$E2E_WORK/home/shot.ppm"
   convert "$E2E_WORK/home/shot.ppm" "$2"
@@ -116,9 +92,4 @@ drv_close() {
   done
   echo "Alt+F4 (mutter's close binding), typed $typed time(s)"
 }
-drv_kill() {
-  local pid
-  pid=$(compositor_process mutter)
-  [ -n "$pid" ] || fail "mutter's process not found"
-  kill -KILL "$pid"
-}
+drv_kill() { kill_compositor mutter; }

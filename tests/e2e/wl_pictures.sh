@@ -12,6 +12,18 @@ lattice_edge_to_edge() {
   done
 }
 same_pictures() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = 0 ]; }
+# turning_on OUTPUT / standing_on OUTPUT: two pictures of the output taken
+# one after the other (the script's shot NAME OUTPUT makes
+# $E2E_WORK/shots/NAME.png) differ while the lattice turns, and are equal
+# while it stands still.
+turning_on() {
+  shot "$1-a" "$1" && shot "$1-b" "$1" || return 1
+  ! same_pictures "$E2E_WORK/shots/$1-a.png" "$E2E_WORK/shots/$1-b.png"
+}
+standing_on() {
+  shot "$1-a" "$1" && shot "$1-b" "$1" || return 1
+  same_pictures "$E2E_WORK/shots/$1-a.png" "$E2E_WORK/shots/$1-b.png"
+}
 # keys_handled: every key typed so far has been handled. Nothing the test
 # can ask orders a compositor's keys with the program's pictures, and two
 # equal pictures in a row do not prove the lattice stands still (a busy

@@ -32,98 +32,29 @@ source "$(dirname "$0")/lib.sh"
 command -v "$compositor" >/dev/null || fail "$compositor is not installed"
 command -v Xwayland >/dev/null || fail "Xwayland is not installed"
 
-COMPOSITOR_PID=""  # the subreaper's
-# Ends the compositor: SIGTERM through the subreaper, which ends once every
-# process below it has; what is still there after 20 s is killed.
-stop_compositor() {
-  [ -n "$COMPOSITOR_PID" ] || return 0
-  kill -TERM "$COMPOSITOR_PID" 2>/dev/null || true
-  if ! wait_until 20 bash -c "! kill -0 $COMPOSITOR_PID 2>/dev/null"; then
-    end_below "$COMPOSITOR_PID" || true
-  fi
-  local status=0
-  wait "$COMPOSITOR_PID" 2>/dev/null || status=$?
-  forget_pid "$COMPOSITOR_PID"
-  COMPOSITOR_PID=""
-  return "$status"
-}
-KEYS_PID=""
-stop_keys() {
-  [ -n "$KEYS_PID" ] || return 0
-  exec 7>&- 8<&-
-  kill -TERM "$KEYS_PID" 2>/dev/null || true
-  wait "$KEYS_PID" 2>/dev/null || true
-  forget_pid "$KEYS_PID"
-  KEYS_PID=""
-}
-trap 'stop_keys; stop_compositor || true; e2e_cleanup' EXIT
-
-# What the unprivileged user reads: the program, a home and a private runtime
-# directory.
-chmod 755 "$E2E_WORK"
-mkdir -p "$E2E_WORK/bin" "$E2E_WORK/home" "$E2E_WORK/run"
-cp "$PROGRAM" "$E2E_WORK/bin/vellumrig"
-chmod 700 "$E2E_WORK/run"
-runtime=$E2E_WORK/run
-as_user=()
-own_x11_dir=()
+source "$(dirname "$0")/wl_session_lib.sh"
+trap 'helper_stop; stop_compositor; e2e_cleanup' EXIT
 if [ "$(id -u)" = 0 ]; then
-  chown -R nobody:nogroup "$E2E_WORK/home" "$runtime"
-  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-  # The X servers' socket directory, in the compositor's namespace a fresh one.
+  # The X servers' socket directory, in the compositor's namespace a fresh
+  # one.
   mkdir -p -m 1777 /tmp/.X11-unix
-  own_x11_dir=(unshare -m --propagation private -- sh -c
+  compositor_wrap=(unshare -m --propagation private -- sh -c
     'mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec "$@"' sh)
 fi
-user_env=(env -i PATH=/usr/bin:/bin "HOME=$E2E_WORK/home" "XDG_RUNTIME_DIR=$runtime")
-
-# start_compositor COMMAND...: as the user, in its own namespace, under the
-# subreaper; its output goes to compositor.log.
-start_compositor() {
-  "$SUBREAPER" --log "$E2E_WORK/ended" "${own_x11_dir[@]}" "${as_user[@]}" "${user_env[@]}" "$@" \
-    >"$E2E_WORK/compositor.log" 2>&1 &
-  COMPOSITOR_PID=$!
-  E2E_PIDS+=("$COMPOSITOR_PID")
-}
-compositor_failed() {
-  tail -n 20 "$E2E_WORK/compositor.log" >&2
-  fail "$*"
-}
 
 case $compositor in
   sway)
-    [ -n "${WL_KEYS:-}" ] || fail "WL_KEYS is not set"
-    # No key bindings: every key goes to the focused window. The Wayland and
-    # X displays are written out once sway runs its commands.
-    cat >"$E2E_WORK/home/sway.config" <<EOF
-xwayland enable
-output * resolution 1024x768
-exec sh -c 'echo "\$WAYLAND_DISPLAY \$DISPLAY" >$runtime/displays.tmp && mv $runtime/displays.tmp $runtime/displays'
-EOF
-    chmod 644 "$E2E_WORK/home/sway.config"
-    start_compositor env WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-      sway -c "$E2E_WORK/home/sway.config"
-    wait_until test -s "$runtime/displays" || compositor_failed "sway did not start"
-    read -r wayland_display xwayland_display <"$runtime/displays"
+    # The Wayland and X displays are written out once sway runs its
+    # commands.
+    start_sway "xwayland enable
+output * resolution 1024x768" WLR_BACKENDS=headless
+    xwayland_display=$SWAY_XDISPLAY
     # A keyboard in sway's seat from before XWayland starts, so XWayland
-    # binds it as it starts; each line typed is answered once sway has it.
-    mkfifo "$E2E_WORK/keys.in" "$E2E_WORK/keys.out"
-    WAYLAND_DISPLAY=$runtime/$wayland_display "$WL_KEYS" <"$E2E_WORK/keys.in" \
-      >"$E2E_WORK/keys.out" 2>"$E2E_WORK/keys.err" &
-    KEYS_PID=$!
-    E2E_PIDS+=("$KEYS_PID")
-    exec 7>"$E2E_WORK/keys.in" 8<"$E2E_WORK/keys.out"
-    reply=""
-    read -r -t 60 -u 8 reply || true
-    [ "$reply" = ready ] || fail "no virtual keyboard: $(cat "$E2E_WORK/keys.err")"
+    # binds it as it starts.
+    start_keys "WAYLAND_DISPLAY=$SWAY_DISPLAY"
     # Sway keeps the keyboard on the window while the box is up.
     keyboard_back() { :; }
-    type_keys() {
-      local answer=""
-      echo "$*" >&7
-      read -r -t 60 -u 8 answer || true
-      [ "$answer" = ok ] || fail "typing $*: $(cat "$E2E_WORK/keys.err")"
-    }
+    type_keys() { keys_line "$@"; }
     ;;
   weston)
     start_x
@@ -134,14 +65,9 @@ EOF
     wait_until listening || compositor_failed "weston's XWayland did not start"
     xwayland_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' \
       "$E2E_WORK/compositor.log" | head -n 1)
-    weston_window=""
-    weston_shown() {
-      weston_window=$(xdotool search --class 'Weston Compositor' 2>/dev/null | head -n 1)
-      [ -n "$weston_window" ] && window_viewable "$weston_window"
-    }
-    wait_until weston_shown || compositor_failed "weston's window did not show"
+    weston_windows() { xdotool search --class 'Weston Compositor' 2>/dev/null; }
     # Nothing else is on that display to take the focus from it.
-    xdotool windowfocus --sync "$weston_window" || fail "cannot focus weston's window"
+    place_output_windows "weston's" 1 weston_windows
     type_keys() { DISPLAY=$HOST_DISPLAY xdotool key "$@"; }
     # Weston's X window manager puts back any focus change a program makes
     # itself, and when the focused box goes, weston gives the keyboard to no
@@ -213,6 +139,6 @@ wait_app
 note "Esc: status 0"
 
 stop_keys
-stop_compositor || true
+stop_compositor
 note "$compositor ended; its processes: $(tr '\n' ',' <"$E2E_WORK/ended" | sed 's/,$//')"
 echo "PASS xwayland.sh $compositor"

@@ -10,14 +10,11 @@
 # title is read. Every step waits for the state it expects (bounded), never
 # for a set time.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../e2e/lib.sh"
+source "$(dirname "$0")/wine_lib.sh"
 BUILD=$1
 PROGRAM=$2
 WHEEL_PROBE=$3
-WINE_SH="$here/wine.sh"
-eval "export $("$WINE_SH" env "$BUILD")"
-export WINEDEBUG=-all
+wine_prefix "$BUILD"
 
 # The program's main window: the viewable one of its windows titled by the
 # status timer. (Wine's windows carry no _NET_WM_PID inside its desktop.)
@@ -49,8 +46,6 @@ help_box() { other_windows | grep ' "vellumrig"$' || true; }
 box_shown() { [ -n "$(help_box)" ]; }
 box_gone() { [ -z "$(help_box)" ]; }
 
-# Pixels that differ between two screenshots.
-changed_pixels() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | cut -d' ' -f1 || true; }
 turning() {
   screenshot "$E2E_WORK/later.png"
   [ "$(changed_pixels "$E2E_WORK/first.png" "$E2E_WORK/later.png")" -gt 10000 ]

@@ -14,15 +14,11 @@
 # that must not end it. Every other step waits for the state it expects
 # (bounded), never for a set time.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../e2e/lib.sh"
-source "$here/scr_lib.sh"
+source "$(dirname "$0")/scr_lib.sh"
 BUILD=$1
 SAVER=$2
-PROBE=$3
-WINE_SH="$here/wine.sh"
-eval "export $("$WINE_SH" env "$BUILD")"
-export WINEDEBUG=-all
+MESSAGE_PROBE=$3
+wine_prefix "$BUILD"
 IFS=x read -r SCREEN_W SCREEN_H <<<"$(screen_size)"
 
 # Where the pointer rests as the saver starts.
@@ -38,23 +34,17 @@ turning() {
 
 # start_saver: the saver with the pointer at home, waited for until it covers
 # the desktop and draws.
-# Wine learns where the X pointer went from the events its desktop reads,
-# some time after the move: the saver takes the pointer's place as it starts
-# for where it rests, so it starts only once Windows has the pointer there.
-pointer_home() { [ "$("$WINE_SH" run "$PROBE" cursor | tr -d '\r')" = "$HOME_X $HOME_Y" ]; }
+# The saver takes the pointer's place as it starts for where it rests, so
+# it starts only once Windows has the pointer there.
 start_saver() {
   xdotool mousemove "$HOME_X" "$HOME_Y"
-  wait_until pointer_home || fail "Windows never had the pointer at $HOME_X,$HOME_Y"
-  : >"$E2E_WORK/app.err"
-  VELLUMRIG_TRACE_POINTER=1 "$WINE_SH" run "$SAVER" /s 2>"$E2E_WORK/app.err" &
-  APP_PID=$!
-  E2E_PIDS+=("$APP_PID")
+  wait_until pointer_at "$HOME_X" "$HOME_Y" || fail "Windows never had the pointer at $HOME_X,$HOME_Y"
+  run_app env VELLUMRIG_TRACE_POINTER=1 "$WINE_SH" run "$SAVER" /s
   wait_until saver_window "${SCREEN_W}x${SCREEN_H}+0+0" || fail "no window covering the desktop"
   wait_until drawn first || fail "no lattice on the screen"
   # Keys reach it once Windows has made it the foreground window.
   wait_until saver_in_front || fail "the saver never came to the front"
 }
-saver_in_front() { [[ "$("$WINE_SH" run "$PROBE" foreground | tr -d '\r')" == "VellumrigForm "* ]]; }
 # The saver's standard error, its lines as Windows ends them (CR LF) read.
 err() { tr -d '\r' <"$E2E_WORK/app.err"; }
 # Whatever the saver said but the pointer trace.
@@ -92,7 +82,7 @@ note "a second /s: status $second after $((($(date +%s%N) - start) / 1000000)) m
 running || fail "the second saver ended the first"
 
 # SC_SCREENSAVE, sent (handled when the probe ends), does not end it.
-"$WINE_SH" run "$PROBE" screensave || fail "the message probe failed"
+message_probe screensave || fail "the message probe failed"
 running || fail "SC_SCREENSAVE ended the saver"
 note "SC_SCREENSAVE: swallowed, the saver runs on"
 
@@ -115,13 +105,13 @@ start_saver
 end_by "a 20 px move" xdotool mousemove $((HOME_X + 20)) "$HOME_Y"
 err | grep -q "^pointer $((HOME_X + 20)) $HOME_Y moved$" || fail "the move was not the one seen: $(err)"
 start_saver
-end_by "WM_CLOSE" "$WINE_SH" run "$PROBE" close
+end_by "WM_CLOSE" message_probe close
 start_saver
-end_by "WM_ENDSESSION" "$WINE_SH" run "$PROBE" endsession
+end_by "WM_ENDSESSION" message_probe endsession
 # Another program's window made the foreground window; the probe waits
 # until the saver's window is gone.
 activate() {
-  "$WINE_SH" run "$PROBE" activate &
+  "$WINE_SH" run "$MESSAGE_PROBE" activate &
   PROBE_PID=$!
   E2E_PIDS+=("$PROBE_PID")
 }

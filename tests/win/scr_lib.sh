@@ -1,6 +1,7 @@
 # Helpers of the screen saver's tests: the preview host (preview_host.exe)
 # driven from the script, the saver's window and pictures of the screen.
-# Sourced after tests/e2e/lib.sh; start_host needs WINE_SH.
+# Sourced first: it sources wine_lib.sh.
+source "$(dirname "${BASH_SOURCE[0]}")/wine_lib.sh"
 
 # start_host HOST.exe PROGRAM [OPTION]: the host, with PROGRAM (a Unix path)
 # as the program it starts; its standard error in $E2E_WORK/host.err.
@@ -47,6 +48,5 @@ saver_window() {
   return 1
 }
 
-# Pixels that differ between two pictures; distinct colours of one.
-changed_pixels() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | cut -d' ' -f1 || true; }
+# Distinct colours of a picture.
 colours() { convert "$1" -format %k info:; }

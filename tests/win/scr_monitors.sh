@@ -10,9 +10,7 @@
 #
 #   scr_monitors.sh BUILD_DIR SAVER.scr MONITOR_PROBE.exe MESSAGE_PROBE.exe
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../e2e/lib.sh"
-source "$here/scr_lib.sh"
+source "$(dirname "$0")/scr_lib.sh"
 BUILD=$(cd "$1" && pwd)
 SAVER=$(realpath "$2")
 MONITOR_PROBE=$(realpath "$3")
@@ -44,6 +42,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   }
 fi
 winpath() { echo "Z:${1//\//\\}"; }
+# The probes in this prefix, without wine.sh's virtual desktop.
+run_probe() { wine "$RUNNER" "$(winpath "$1")" "${@:2}"; }
 
 wine "$RUNNER" "$(winpath "$MONITOR_PROBE")" >"$E2E_WORK/monitors" 2>"$E2E_WORK/probe.err" ||
   fail "the monitor probe failed: $(cat "$E2E_WORK/probe.err")"
@@ -66,18 +66,13 @@ halves_alike() {
 # starts once Windows, which learns of the move from X events some time
 # after it, has the pointer there.
 xdotool mousemove 640 360
-probe() { wine "$RUNNER" "$(winpath "$MESSAGE_PROBE")" "$1" | tr -d '\r'; }
-pointer_there() { [ "$(probe cursor)" = "640 360" ]; }
-wait_until pointer_there || fail "Windows never had the pointer at 640,360"
-wine "$RUNNER" "$(winpath "$SAVER")" /s 2>"$E2E_WORK/app.err" &
-APP_PID=$!
-E2E_PIDS+=("$APP_PID")
+wait_until pointer_at 640 360 || fail "Windows never had the pointer at 640,360"
+run_app wine "$RUNNER" "$(winpath "$SAVER")" /s
 wait_until saver_window 2560x720+0+0 || fail "no window covering both monitors"
 note "saver window $APP_WIN: $(geometry "$APP_WIN")"
 wait_until halves_alike || fail "the monitors do not show the same whole picture: $(colours "$E2E_WORK/left.png") and $(colours "$E2E_WORK/right.png") colours, $(changed_pixels "$E2E_WORK/left.png" "$E2E_WORK/right.png") pixels differ"
 note "left monitor: $(colours "$E2E_WORK/left.png") colours, right: $(colours "$E2E_WORK/right.png"), $(changed_pixels "$E2E_WORK/left.png" "$E2E_WORK/right.png") pixels differ"
 # A key reaches the saver once Windows has made it the foreground window.
-saver_in_front() { [[ "$(probe foreground)" == "VellumrigForm "* ]]; }
 wait_until saver_in_front || fail "the saver never came to the front"
 xdotool key a
 ends_cleanly "a key"

@@ -20,15 +20,11 @@
 #
 #   scr_preview.sh BUILD_DIR PREVIEW_HOST.exe SAVER.scr
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../e2e/lib.sh"
-source "$here/scr_lib.sh"
+source "$(dirname "$0")/scr_lib.sh"
 BUILD=$1
 HOST=$2
 SAVER=$(realpath "$3")
-WINE_SH="$here/wine.sh"
-eval "export $("$WINE_SH" env "$BUILD")"
-export WINEDEBUG=-all
+wine_prefix "$BUILD"
 
 export VELLUMRIG_TRACE_FRAMES=1
 

@@ -21,17 +21,13 @@
 # reads its controls). The saver's key is removed before and after: the
 # other tests' savers draw with the defaults.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../e2e/lib.sh"
-source "$here/scr_lib.sh"
+source "$(dirname "$0")/scr_lib.sh"
 BUILD=$1
 HOST=$2
 SAVER=$(realpath "$3")
-PROBE=$4
+MESSAGE_PROBE=$4
 SETTINGS=$5
-WINE_SH="$here/wine.sh"
-eval "export $("$WINE_SH" env "$BUILD")"
-export WINEDEBUG=-all
+wine_prefix "$BUILD"
 
 KEY='HKCU\Software\Vellumrig\Screen Saver'
 forget_settings() { wine reg delete 'HKCU\Software\Vellumrig' /f >/dev/null 2>&1 || true; }
@@ -57,9 +53,7 @@ expected:
 $expected"
 }
 
-dialog_in_front() {
-  [ "$("$WINE_SH" run "$PROBE" foreground | tr -d '\r')" = "#32770 Vellumrig Settings" ]
-}
+dialog_in_front() { in_front "#32770 Vellumrig Settings"; }
 # The dialog's state as settings_probe reads it, in STATE.
 read_dialog() { STATE=$("$WINE_SH" run "$SETTINGS" 2>/dev/null | tr -d '\r'); }
 dialog_is() { read_dialog && [ "$STATE" = "$1" ]; }
@@ -85,28 +79,20 @@ DEFAULT_TRACE="settings delay 30000 speed 1 cubes 21 size 0.03125 near 2.75 dept
 # start_settings ARGS...: the saver with these arguments (split as a command
 # line would be), unowned, waited for until its dialog is in front.
 start_settings() {
-  : >"$E2E_WORK/app.err"
-  "$WINE_SH" run "$SAVER" "$@" 2>"$E2E_WORK/app.err" &
-  APP_PID=$!
-  E2E_PIDS+=("$APP_PID")
+  run_app "$WINE_SH" run "$SAVER" "$@"
   wait_until dialog_shown || fail "\"$*\": no settings dialog"
   wait_until dialog_in_front || fail "\"$*\": the dialog never came to the front"
 }
 
 # run_saver: "/s" with the settings traced, until it has drawn a frame; then
 # closed. Its settings line in TRACE.
-saver_in_front() { [[ "$("$WINE_SH" run "$PROBE" foreground | tr -d '\r')" == "VellumrigForm "* ]]; }
 err() { tr -d '\r' <"$E2E_WORK/app.err"; }
 drew() { err | grep -q '^frame '; }
 run_saver() {
-  : >"$E2E_WORK/app.err"
-  VELLUMRIG_TRACE_SETTINGS=1 VELLUMRIG_TRACE_FRAMES=1 "$WINE_SH" run "$SAVER" /s \
-    2>"$E2E_WORK/app.err" &
-  APP_PID=$!
-  E2E_PIDS+=("$APP_PID")
+  run_app env VELLUMRIG_TRACE_SETTINGS=1 VELLUMRIG_TRACE_FRAMES=1 "$WINE_SH" run "$SAVER" /s
   wait_until saver_in_front || fail "/s: the saver never came to the front"
   wait_until drew || fail "/s: no frame drawn"
-  "$WINE_SH" run "$PROBE" close || fail "/s: no saver window to close"
+  message_probe close || fail "/s: no saver window to close"
   wait_app
   [ "$APP_STATUS" = 0 ] || fail "/s: exit status $APP_STATUS"
   TRACE=$(err | grep '^settings ' || true)

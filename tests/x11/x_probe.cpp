@@ -420,6 +420,15 @@ int Lit(Display* d, const char* geometry) {
   return 0;
 }
 
+// Where e is the window's MapNotify, prints the window's id for the script
+// waiting on it, and says so.
+bool SaidMapped(const XEvent& e, Window window) {
+  if (e.type != MapNotify || e.xmap.window != window) return false;
+  std::printf("0x%lx\n", window);
+  std::fflush(stdout);
+  return true;
+}
+
 int Fullscreen(Display* d) {
   const int screen = DefaultScreen(d);
   const Window root = RootWindow(d, screen);
@@ -450,14 +459,10 @@ int Fullscreen(Display* d) {
   for (;;) {
     XEvent e;
     XNextEvent(d, &e);
-    if (e.type == MapNotify && e.xmap.window == window) {
-      std::printf("0x%lx\n", window);
-      std::fflush(stdout);
-    } else if (e.type == ClientMessage && static_cast<Atom>(e.xclient.data.l[0]) == deleteWindow) {
-      return 0;
-    } else if (e.type == DestroyNotify && e.xdestroywindow.window == window) {
-      return 0;
-    }
+    if (SaidMapped(e, window)) continue;
+    const bool closed =
+        e.type == ClientMessage && static_cast<Atom>(e.xclient.data.l[0]) == deleteWindow;
+    if (closed || (e.type == DestroyNotify && e.xdestroywindow.window == window)) return 0;
   }
 }
 
@@ -475,10 +480,7 @@ int Cover(Display* d) {
   for (;;) {
     XEvent e;
     XNextEvent(d, &e);
-    if (e.type == MapNotify && e.xmap.window == window) {
-      std::printf("0x%lx\n", window);
-      std::fflush(stdout);
-    }
+    SaidMapped(e, window);
   }
 }
 
