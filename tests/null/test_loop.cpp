@@ -245,6 +245,23 @@ TEST_F(NullLoop, TimersWaitForAShownWindowsFirstPaint) {
   EXPECT_EQ(platform::MillisecondsTimersHeld(1500), 0);
 }
 
+TEST_F(NullLoop, ARoundPaintsOneWindowSoThatTimersDoNotWaitForEveryPaint) {
+  TLoopForm* second = nullptr;
+  Application->CreateForm(second);
+  second->Timer1->SetEnabled(false);
+  second->OnPaint = [this](TObject*) { form->heard.push_back("paint second"); };
+  second->Show();
+  NullWindow::Of(*second)->Map();
+  MapAndPaint();
+  // Both owe a paint and the timer is due: the oldest window paints, the
+  // timer ticks, and the other window paints in the next round.
+  platform::NullSetClockMs(platform::NullClockMs() + 12);
+  window->Invalidate();
+  NullWindow::Of(*second)->Invalidate();
+  Application->ProcessMessages();
+  EXPECT_EQ(form->heard, (Heard{"paint", "tick", "paint second"}));
+}
+
 TEST_F(NullLoop, TimersRunWithoutTheFirstPaintOfAWindowNeverMappedAfterTheHold) {
   platform::NullSetClockMs(1000 + 9999);
   Application->ProcessMessages();
