@@ -92,31 +92,9 @@ void FormWindow::DeliverPaint() {
   if (form_.OnPaint) form_.OnPaint(&form_);
 }
 
-namespace {
-// How long the timers wait for a shown window's first paint at the most. On
-// Windows a timer's message never comes before a paint that is owed, so the
-// first frame shows the state the form was created with, not one a tick
-// later; elsewhere the paint waits for the window manager or compositor to
-// show the window, which under load can take seconds. One that never shows
-// it (a window manager that starts windows iconic) must not stop the timers
-// for good: they then run after this, while nothing of the animation can be
-// seen anyway.
-constexpr std::uint64_t kFirstPaintWaitMs = 10000;
-}  // namespace
-
 void FormWindow::NoteShown(std::uint64_t nowMs) {
   shownNoted_ = true;
   shownAt_ = nowMs;
-}
-
-int FormWindow::MillisecondsTimersHeld(std::uint64_t nowMs) {
-  std::uint64_t held = 0;
-  for (const FormWindow* w : Windows()) {
-    if (!w->FirstPaintOwed()) continue;
-    const std::uint64_t until = w->shownAt_ + kFirstPaintWaitMs;
-    if (until > nowMs) held = std::max(held, until - nowMs);
-  }
-  return static_cast<int>(held);
 }
 
 void FormWindow::DeliverClose() { form_.Close(); }

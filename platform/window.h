@@ -130,14 +130,14 @@ class FormWindow : public NativeWindowHandle, public WindowPeer {
   // visible when the form has none.
   StatusBarLayout Panels() const;
 
-  // --- The first paint, which the timers wait for.
+  // --- The first paint, which the timers wait for (the POSIX loop's rule,
+  // posix/loop.h; Windows keeps it itself).
   // The backend shows the window at `nowMs` (the loop's clock).
   void NoteShown(std::uint64_t nowMs);
   // A window known not to be seen holds no timer: its paint may never come.
   bool FirstPaintOwed() const { return shownNoted_ && !painted_ && paint_.Seen(); }
-  // How long from `nowMs` the timers are still held for a shown window's
-  // first paint, in ms; 0 when they may run.
-  static int MillisecondsTimersHeld(std::uint64_t nowMs);
+  // When NoteShown was called, on the loop's clock (ms).
+  std::uint64_t ShownAtMs() const { return shownAt_; }
 
   // --- The native side, which the backend supplies.
   // Asks for a paint; several requests before it is done give one.

@@ -1,12 +1,8 @@
 // When a window without the system's own paint messages paints
-// (PaintGate, window.h): owed, mapped, seen and a frame asked for.
+// (PaintGate, window.h): owed, mapped, seen and a frame asked for. A
+// window's first paint and the timers' hold for it: tests/null/test_loop.cpp.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <string>
-#include <vector>
-
-#include "platform/forms.h"
 #include "platform/window.h"
 
 namespace {
@@ -78,53 +74,6 @@ TEST(PaintGate, AFrameAskedForAgainLetsTheOwedPaintThrough) {
   EXPECT_TRUE(gate.Owed());
   gate.NoteFrameWanted(true);
   EXPECT_TRUE(gate.Due(true));
-}
-
-class BareForm : public TForm {
- public:
-  void Publish(Published&) override {}
-};
-
-// A window with no window system behind it: only FormWindow's rules.
-class BareWindow : public platform::FormWindow {
- public:
-  explicit BareWindow(TForm& form) : FormWindow(form) {}
-  void CaptionChanged() override {}
-  void BoundsChanged() override {}
-  void Show() override {}
-  bool Shown() const override { return true; }
-  bool Showing() const override { return true; }
-  void StatusBarChanged() override {}
-  void Invalidate() override {}
-  bool CaptureClient(int&, int&, std::vector<std::uint8_t>&) override { return false; }
-  bool GlGetDc(void*&) override { return false; }
-  bool GlReleaseDc(void*) override { return false; }
-  int GlChooseFormat(void*, const PIXELFORMATDESCRIPTOR&, std::string&) override { return 0; }
-  bool GlSetFormat(void*, int, const PIXELFORMATDESCRIPTOR*, std::string&) override {
-    return false;
-  }
-  void* GlCreateContext(void*, std::string&) override { return nullptr; }
-  bool GlMakeCurrent(void*, void*, std::string&) override { return false; }
-  bool GlSwap(void*) override { return false; }
-};
-
-TEST(PaintGate, TheTimersWaitForTheFirstPaintOnlyOfAWindowThatMayBeSeen) {
-  BareForm form;
-  BareWindow window(form);
-  window.NoteShown(1000);
-  EXPECT_GT(platform::FormWindow::MillisecondsTimersHeld(1000), 0);
-  // Mapped fully covered: its first paint waits for it to be uncovered,
-  // and the timers do not.
-  window.NoteSeen(false);
-  EXPECT_FALSE(window.FirstPaintOwed());
-  EXPECT_EQ(platform::FormWindow::MillisecondsTimersHeld(1000), 0);
-  EXPECT_FALSE(window.PaintDue());
-  window.NoteSeen(true);
-  EXPECT_TRUE(window.FirstPaintOwed());
-  EXPECT_TRUE(window.PaintDue());
-  window.DeliverPaint();
-  EXPECT_FALSE(window.PaintDue());
-  EXPECT_EQ(platform::FormWindow::MillisecondsTimersHeld(1000), 0);
 }
 
 }  // namespace

@@ -29,13 +29,14 @@
 // nobody sees it, and nothing waits for it either.
 //
 // The loop: the listeners translate what the compositor sends into queued
-// events (keys, the pointer's frames, closes); each round reads without
-// waiting, queues the held key's repeat when it is due, delivers what was
-// queued at its start (to the window that owns the event's surface;
-// nobody's is dropped), takes the termination signals, paints at most one
-// window and runs the due timers, then waits on the connection, the signal
-// pipe and the next timer or key repeat. Looking for a pending close
-// (CloseRequestQueued) reads into the same queue and delivers nothing.
+// events (keys, the pointer's frames, closes); the round (posix/loop.h)
+// reads without waiting, queues the held key's repeat when it is due,
+// delivers what was queued at its start (to the window that owns the
+// event's surface; nobody's is dropped), takes the termination signals,
+// paints at most one window and runs the due timers, then waits on the
+// connection, the signal pipe and the next timer or key repeat. Looking
+// for a pending close (CloseRequestQueued) reads into the same queue and
+// delivers nothing.
 //
 // The widgets: there is no toolkit under a Wayland client, so the program
 // draws its status bar and its help box itself, with cairo and pango over
@@ -61,15 +62,14 @@
 // subsurfaces and buffers), this file the loop and the table.
 #include <wayland-client.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "platform/posix/clock.h"
 #include "platform/posix/heap.h"
+#include "platform/posix/loop.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/standard_fds.h"
 #include "platform/posix/stop_deadline.h"
-#include "platform/timer_queue.h"
 #include "platform/wayland/display.h"
 #include "platform/wayland/message_box.h"
 #include "platform/wayland/wayland_window.h"
@@ -96,44 +96,31 @@ bool Reachable() {
   return Connection() != nullptr;
 }
 
-class Loop {
+// The Wayland part of the loop (posix/loop.h runs the round).
+class Loop : private LoopSource {
  public:
   static Loop& Get() {
     static Loop loop;
     return loop;
   }
-  TimerQueue& timers() { return timers_; }
-
-  void Run(TForm& main) {
-    // From a close on, the clean-up gets a bounded time; the status stays 0
-    // when that runs out.
-    BoundStops();
-    if (StopSignalPending()) ArmStopDeadline(0);
-    while (!main.Closing()) Step(true);
-    ArmStopDeadline(0);
-  }
+  PosixLoop& loop() { return loop_; }
 
   // Runs the loop until `box` is dismissed or the main form closes; the
   // keys go to the box meanwhile, and the form hears none (FormWindow's
   // rules while a modal box is open).
   void RunModal(WaylandMessageBox& box, TForm* main) {
-    const FormWindow::ModalBox open;
-    while (!box.Dismissed() && !(main != nullptr && main->Closing())) {
-      Step(true);
+    loop_.RunModal(main, [&box] {
       if (Target(box.parent()) == nullptr) box.ParentGone();
-    }
+      return box.Dismissed();
+    });
   }
 
-  void ProcessMessages() {
-    while (Step(false)) {
-      TForm* main = Application->MainForm();
-      if (main != nullptr && main->Closing()) break;
-    }
-  }
+ private:
+  Loop() : loop_(*this, &MonotonicMs) {}
 
   // Whether what the compositor has sent holds a close of `main`'s window or
   // a key that closes it; reads without waiting and delivers nothing.
-  bool CloseQueued(TForm& main) {
+  bool CloseQueued(TForm& main) override {
     Compositor().Pump(0, -1);
     WaylandWindow* window = WindowOf(main);
     if (window == nullptr) return false;
@@ -144,9 +131,6 @@ class Loop {
     }
     return false;
   }
-
- private:
-  Loop() : timers_(&MonotonicMs) {}
 
   static WaylandWindow* WindowOf(TForm& form) {
     WindowPeer* peer = form.Peer();
@@ -160,13 +144,18 @@ class Loop {
     return nullptr;
   }
 
-  // One round: what the compositor has sent (without waiting), the events
-  // queued at its start, the termination signals, at most one paint, every
-  // due timer once; when none had anything to do and `wait` is set, waits
-  // for the compositor, a signal or the next timer. False when idle.
-  bool Step(bool wait) {
+  // While a box is open the keys are its own; once it is dismissed, the
+  // rest wait for it to be gone, and are the form's.
+  static bool BoxDismissed() {
+    WaylandMessageBox* box = WaylandMessageBox::Open();
+    return box != nullptr && box->Dismissed();
+  }
+
+  // What the compositor has sent (without waiting), the held key's repeat
+  // when due, outputs that came or went, then the events queued now, each
+  // to the window that owns its surface (nobody's is dropped).
+  bool DeliverQueued(TForm* main) override {
     WaylandDisplay& d = Compositor();
-    TForm* main = Application->MainForm();
     auto closing = [main] { return main != nullptr && main->Closing(); };
     d.Pump(0, -1);
     d.QueueDueRepeat(static_cast<std::int64_t>(MonotonicMs()));
@@ -176,14 +165,8 @@ class Loop {
       d.SweepOutputs();
       busy = true;
     }
-    // While a box is open the keys are its own; once it is dismissed, the
-    // rest wait for it to be gone, and are the form's.
-    auto boxDismissed = [] {
-      WaylandMessageBox* box = WaylandMessageBox::Open();
-      return box != nullptr && box->Dismissed();
-    };
     for (std::size_t queued = d.events().size();
-         queued > 0 && !d.events().empty() && !closing() && !boxDismissed(); --queued) {
+         queued > 0 && !d.events().empty() && !closing() && !BoxDismissed(); --queued) {
       const WaylandEvent e = d.events().front();
       d.events().pop_front();
       busy = true;
@@ -208,41 +191,30 @@ class Loop {
         w->HandlePointer(e);
       }
     }
-    if (TakeTerminationSignals() && main != nullptr) main->Close();
-    if (closing()) return true;
-    for (FormWindow* fw : FormWindow::Windows()) {
-      WaylandWindow* w = WaylandWindow::Of(fw);
-      if (w->NeedsPaint()) {
-        w->Paint();
-        busy = true;
-        break;
-      }
-    }
-    for (FormWindow* fw : FormWindow::Windows()) {
-      if (WaylandWindow::Of(fw)->PresentStale()) busy = true;
-    }
-    // A timer never runs before a shown window's first paint.
-    const int held = FormWindow::MillisecondsTimersHeld(MonotonicMs());
-    if (held == 0 && timers_.RunDue()) busy = true;
-    if (busy || (!d.events().empty() && !boxDismissed())) return true;
-    if (!wait) return false;
-    d.Pump(NextWake(held), TerminationSignalFd());
-    return true;
+    return busy;
   }
 
-  // How long the loop may wait: until the next timer (held for a first
-  // paint for `held` ms; the configure that brings the paint wakes the loop
-  // anyway) or the next key repeat; -1 for ever.
-  int NextWake(int held) const {
-    int timer = timers_.MillisecondsToNext();
-    if (held > 0 && timer >= 0) timer = std::max(timer, held);
-    const int repeat =
-        Compositor().keyRepeat().MillisecondsToNext(static_cast<std::int64_t>(MonotonicMs()));
-    if (timer < 0) return repeat;
-    return repeat < 0 ? timer : std::min(timer, repeat);
+  void Paint(FormWindow& window) override { WaylandWindow::Of(&window)->Paint(); }
+
+  // A surface that missed the last frame gets it copied once it can take one.
+  bool AfterPaint() override {
+    bool any = false;
+    for (FormWindow* fw : FormWindow::Windows()) {
+      if (WaylandWindow::Of(fw)->PresentStale()) any = true;
+    }
+    return any;
   }
 
-  TimerQueue timers_;
+  bool EventsWaiting() override { return !Compositor().events().empty() && !BoxDismissed(); }
+
+  // The held key's next repeat.
+  int MillisecondsToOwnWake() const override {
+    return Compositor().keyRepeat().MillisecondsToNext(static_cast<std::int64_t>(MonotonicMs()));
+  }
+
+  void Wait(int timeoutMs, int signalFd) override { Compositor().Pump(timeoutMs, signalFd); }
+
+  PosixLoop loop_;
 };
 
 void Connect() {
@@ -261,9 +233,9 @@ std::unique_ptr<WindowPeer> CreatePeer(TForm& form) {
   return std::make_unique<WaylandWindow>(form);
 }
 
-void RunLoop(TForm& main) { Loop::Get().Run(main); }
+void RunLoop(TForm& main) { Loop::Get().loop().Run(main); }
 
-void ProcessPending() { Loop::Get().ProcessMessages(); }
+void ProcessPending() { Loop::Get().loop().ProcessMessages(); }
 
 // The box goes on the surface that has the keyboard's focus: the output
 // where F1 was typed, the one the user looks at. (Wayland tells a client no
@@ -282,16 +254,11 @@ void RunBox(TForm* owner, const std::string& title, const std::string& text) {
   Loop::Get().RunModal(box, owner);
 }
 
-void TimerRestarted(TTimer& timer) { Loop::Get().timers().Restart(&timer); }
+void TimerRestarted(TTimer& timer) { Loop::Get().loop().timers().Restart(&timer); }
 
-void TimerRemoved(TTimer& timer) { Loop::Get().timers().Remove(&timer); }
+void TimerRemoved(TTimer& timer) { Loop::Get().loop().timers().Remove(&timer); }
 
-bool CloseQueued(TForm* main) {
-  if (main == nullptr || !Loop::Get().CloseQueued(*main)) return false;
-  // The close is as good as decided: the rest of the frame is dropped.
-  ArmStopDeadline(0);
-  return true;
-}
+bool CloseQueued(TForm* main) { return Loop::Get().loop().CloseRequestQueued(main); }
 
 void GlRelease() {
   std::string why;

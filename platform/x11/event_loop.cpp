@@ -2,11 +2,7 @@
 
 #include <poll.h>
 
-#include <algorithm>
-
 #include "platform/posix/clock.h"
-#include "platform/posix/signals.h"
-#include "platform/posix/stop_deadline.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/keyboard_map.h"
 #include "platform/x11/message_box.h"
@@ -41,13 +37,7 @@ EventLoop& EventLoop::Get() {
 
 std::uint64_t EventLoop::Now() { return MonotonicMs(); }
 
-EventLoop::EventLoop() : timers_(&EventLoop::Now) {}
-
-void EventLoop::CloseRequestedBySignal() {
-  if (TakeTerminationSignals() && Application->MainForm() != nullptr) {
-    Application->MainForm()->Close();
-  }
-}
+EventLoop::EventLoop() : loop_(*this, &EventLoop::Now) {}
 
 bool EventLoop::Owns(Window window) const {
   if (modal_ != nullptr && window == modal_->window()) return true;
@@ -90,7 +80,34 @@ void EventLoop::Dispatch(const XEvent& event) {
   }
 }
 
-void EventLoop::AnswerPings() {
+bool EventLoop::DeliverQueued(TForm* main) {
+  ::Display* d = Server().display;
+  auto closing = [main] { return main != nullptr && main->Closing(); };
+  bool any = false;
+  // Of consecutive pointer motions only the latest is delivered; a drag adds
+  // up the same either way. (A handler that runs a modal loop, the message
+  // box's, takes events from the same queue, hence the check that one is
+  // still there.)
+  for (int queued = XPending(d); queued > 0 && !closing() && XEventsQueued(d, QueuedAlready) > 0;
+       --queued) {
+    XEvent event;
+    XNextEvent(d, &event);
+    any = true;
+    if (event.type == MotionNotify && SupersededMotion(d, event.xmotion)) continue;
+    Dispatch(event);
+  }
+  return any;
+}
+
+void EventLoop::TakeOtherCloses() {
+  // A window another client made, gone (found by a failed request as well
+  // as by its destruction), closes its form.
+  ForEachWindow([](X11Window& w) { w.CloseIfGone(); });
+}
+
+void EventLoop::Paint(FormWindow& window) { X11Window::Of(&window)->Paint(); }
+
+void EventLoop::EndRound() {
   const Connection& c = Server();
   for (XClientMessageEvent reply : pings_) {
     reply.window = c.root;
@@ -101,78 +118,22 @@ void EventLoop::AnswerPings() {
   pings_.clear();
 }
 
-bool EventLoop::Step(bool wait) {
-  ::Display* d = Server().display;
-  TForm* main = Application->MainForm();
-  auto closing = [main] { return main != nullptr && main->Closing(); };
-  bool busy = false;
-  // Only the events queued when the round starts: whatever arrives meanwhile
-  // waits for the next round, so that a flood of input cannot hold off the
-  // paint and the timers. Of consecutive pointer motions only the latest is
-  // delivered; a drag adds up the same either way.
-  // (A handler that runs a modal loop, the message box's, takes events from
-  // the same queue, hence the check that one is still there.)
-  for (int queued = XPending(d); queued > 0 && !closing() && XEventsQueued(d, QueuedAlready) > 0;
-       --queued) {
-    XEvent event;
-    XNextEvent(d, &event);
-    busy = true;
-    if (event.type == MotionNotify && SupersededMotion(d, event.xmotion)) continue;
-    Dispatch(event);
-  }
-  CloseRequestedBySignal();
-  // A window another client made, gone (found by a failed request as well
-  // as by its destruction), closes its form.
-  ForEachWindow([](X11Window& w) { w.CloseIfGone(); });
-  if (closing()) return true;
-  for (FormWindow* fw : FormWindow::Windows()) {
-    X11Window* w = X11Window::Of(fw);
-    if (w->NeedsPaint()) {
-      w->Paint();
-      busy = true;
-      break;
-    }
-  }
-  // A timer never runs before a shown window's first paint.
-  const int held = FormWindow::MillisecondsTimersHeld(Now());
-  if (held == 0 && timers_.RunDue()) busy = true;
-  if (!pings_.empty()) AnswerPings();
-  // Something a paint or a timer did may have brought events in with a reply.
-  if (busy || XPending(d) > 0) return true;
-  if (!wait) return false;
+bool EventLoop::EventsWaiting() { return XPending(Server().display) > 0; }
 
-  int timeout = timers_.MillisecondsToNext();
-  // The map that brings the paint wakes the loop; otherwise the timers run
-  // once the wait is over.
-  if (held > 0 && timeout >= 0) timeout = std::max(timeout, held);
-  const int signals = TerminationSignalFd();
-  pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {signals, POLLIN, 0}};
-  poll(fds, signals >= 0 ? 2 : 1, timeout);
-  return true;
+void EventLoop::Wait(int timeoutMs, int signalFd) {
+  pollfd fds[2] = {{ConnectionNumber(Server().display), POLLIN, 0}, {signalFd, POLLIN, 0}};
+  poll(fds, signalFd >= 0 ? 2 : 1, timeoutMs);
 }
 
-void EventLoop::Run(TForm& main) {
-  // The program's own loop: from a close on, its clean-up gets a bounded
-  // time; the program's status stays 0 when that runs out.
-  BoundStops();
-  if (StopSignalPending()) ArmStopDeadline(0);
-  while (!main.Closing()) Step(true);
-  ArmStopDeadline(0);
-}
+bool EventLoop::CloseQueued(TForm& main) { return X11CloseQueued(main); }
 
 void EventLoop::RunModal(MessageBoxWindow& box, TForm* main) {
   MessageBoxWindow* outer = modal_;
   modal_ = &box;
-  const FormWindow::ModalBox open;
-  while (!box.Dismissed() && !(main != nullptr && main->Closing())) Step(true);
+  loop_.RunModal(main, [&box] { return box.Dismissed(); });
   modal_ = outer;
 }
 
-void EventLoop::ProcessMessages() {
-  while (Step(false)) {
-    TForm* main = Application->MainForm();
-    if (main != nullptr && main->Closing()) break;
-  }
-}
+bool X11CloseRequestQueued(TForm* main) { return EventLoop::Get().CloseRequestQueued(main); }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
-// The X11 backend's loop: the queued X events, the termination signals, the
-// paint, the timers and the window manager's pings, one round at a time.
+// The X11 backend's part of the loop (posix/loop.h runs the round): the
+// queued X events, a window another client made gone, the paint, the window
+// manager's pings and the wait on the connection.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -8,48 +9,56 @@
 #include <vector>
 
 #include "platform/forms.h"
+#include "platform/posix/loop.h"
 #include "platform/timer_queue.h"
 
 namespace platform {
 
 class MessageBoxWindow;
 
-class EventLoop {
+class EventLoop : private LoopSource {
  public:
   static EventLoop& Get();
 
-  TimerQueue& timers() { return timers_; }
+  TimerQueue& timers() { return loop_.timers(); }
   static std::uint64_t Now();  // loop clock, ms
 
   // Runs until `main` is closing.
-  void Run(TForm& main);
+  void Run(TForm& main) { loop_.Run(main); }
   // Runs until the box is dismissed or the main form is closing; input to
   // the other windows is dropped meanwhile (FormWindow::ModalBox).
   void RunModal(MessageBoxWindow& box, TForm* main);
   // Handles what is pending without waiting.
-  void ProcessMessages();
+  void ProcessMessages() { loop_.ProcessMessages(); }
+  // backend.h's CloseRequestQueued.
+  bool CloseRequestQueued(TForm* main) { return loop_.CloseRequestQueued(main); }
   // The box RunModal runs, if any.
   const MessageBoxWindow* modal() const { return modal_; }
 
  private:
   EventLoop();
-  // One round: the X events queued at its start, then at most one paint,
-  // then every due timer once, then the answers to window-manager pings; when
-  // none of that had anything to do and `wait` is set, sleeps until
-  // something happens. Returns false when idle.
-  bool Step(bool wait);
+  // LoopSource: the X events queued at the round's start, a window another
+  // client made gone, the paint, the pings at the round's end, the wait.
+  bool DeliverQueued(TForm* main) override;
+  void TakeOtherCloses() override;
+  void Paint(FormWindow& window) override;
+  void EndRound() override;
+  bool EventsWaiting() override;
+  void Wait(int timeoutMs, int signalFd) override;
+  bool CloseQueued(TForm& main) override;
+
   void Dispatch(const XEvent& event);
   bool Owns(Window window) const;
-  void CloseRequestedBySignal();
-  void AnswerPings();
 
-  TimerQueue timers_;
+  PosixLoop loop_;
   std::vector<XClientMessageEvent> pings_;  // answered at the end of the round
   MessageBoxWindow* modal_ = nullptr;
 };
 
-// Whether the X queue holds a request that closes `main` (backend.h's
-// CloseRequestQueued; close_scan.cpp).
+// Whether the X queue holds a request that closes `main`; only looks
+// (close_scan.cpp).
+bool X11CloseQueued(TForm& main);
+// backend.h's CloseRequestQueued on X11.
 bool X11CloseRequestQueued(TForm* main);
 
 }  // namespace platform
