@@ -203,7 +203,7 @@ bool X11Window::GlMakeCurrent(void*, void* context, std::string& why) {
   if (Saver()) {
     // The window went away in the meantime: nothing to draw for, and the
     // form closes.
-    if (gone_) return false;
+    if (GoneNow()) return false;
     FailGl(Why(("the OpenGL context cannot draw into window " + IdText(window_)).c_str()));
   }
   why = Why("the OpenGL context cannot draw into the window");
@@ -241,7 +241,10 @@ void X11Window::RereadDrawableSize() {
     made = glXMakeCurrent(display, gl_.drawable(), context);
   });
   TrapXErrors([&] { glXDestroyPbuffer(display, elsewhere); });
-  if (!made || error != 0) GlContextLost(Why("the OpenGL context cannot draw into the window"));
+  if (made && error == 0) return;
+  // The saver's window destroyed meanwhile is no failure: the form closes.
+  GlContextLost(Saver() && GoneNow() ? std::string()
+                                     : Why("the OpenGL context cannot draw into the window"));
 }
 
 void X11GlReleaseCurrent() { glXMakeCurrent(Server().display, None, nullptr); }

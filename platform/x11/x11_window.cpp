@@ -5,6 +5,7 @@
 #include "platform/posix/signals.h"
 #include "platform/posix/stop_deadline.h"
 #include "platform/report.h"
+#include "platform/x11/connection.h"
 #include "platform/x11/event_loop.h"
 
 namespace platform {
@@ -104,6 +105,15 @@ void X11Window::HandleEvent(const XEvent& event) {
 
 void X11Window::NoteErrorAbout(unsigned long resource) {
   if (window_ != None && (resource == window_ || gl_.IsChild(resource))) gone_ = true;
+}
+
+bool X11Window::GoneNow() {
+  if (gone_ || window_ == None) return gone_;
+  XWindowAttributes attributes;
+  if (TrapXErrors([&] { XGetWindowAttributes(Server().display, window_, &attributes); }) != 0) {
+    gone_ = true;
+  }
+  return gone_;
 }
 
 bool X11Window::SaverStopping() const {

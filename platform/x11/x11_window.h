@@ -72,6 +72,10 @@ class X11Window : public FormWindow {
   // The window is gone: destroyed by another client, or (the saver's) a
   // request on it failed because it no longer exists.
   bool Gone() const { return gone_; }
+  // Gone(), or found gone now by asking the server: what a failed GL call
+  // on a destroyed window tells before the error or the DestroyNotify about
+  // it has been handled.
+  bool GoneNow();
   // Once the window is gone, closes the form.
   void CloseIfGone();
   // For the saver's X error handler: a request on `resource` failed because
