@@ -94,7 +94,7 @@ class BareWindow : public platform::FormWindow {
   void Show() override {}
   bool Shown() const override { return true; }
   bool Showing() const override { return true; }
-  void StatusBarChanged() override {}
+  void StatusBarChanged(const platform::StatusBarLayout&) override {}
   void Invalidate() override {}
   bool CaptureClient(int&, int&, std::vector<std::uint8_t>&) override { return false; }
   bool GlGetDc(void*&) override { return false; }

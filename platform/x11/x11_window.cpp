@@ -80,9 +80,9 @@ void X11Window::CreateXWindow(Visual* visual, int depth) {
   gl_.Attach(d, window_, f.ClientWidth(), f.ClientHeight());
   ApplyProperties();
   if (TStatusBar* bar = f.FindStatusBar()) {
-    statusBar_ = std::make_unique<StatusBarView>(d, c.screen, window_);
+    statusBar_ =
+        std::make_unique<StatusBarView>(d, c.screen, window_, f.ClientWidth(), f.ClientHeight());
     bar->SetPeer(this);
-    SyncStatusBar();
   }
   WatchOwnWindow();
 }
@@ -192,7 +192,7 @@ void X11Window::Show() {
   int width = form().ClientWidth();
   int height = form().ClientHeight();
   if (CoversScreen()) {
-    const ScreenRect area = cover_.Begin(window_);
+    const Rect area = cover_.Begin(window_);
     width = area.width;
     height = area.height;
   } else if (form().WindowState() == wsMaximized) {
@@ -220,7 +220,7 @@ void X11Window::ClientSizeChanged(int width, int height) {
   // GL may draw into the child now, or into the window.
   FollowVisibility(nullptr);
   RefuseUnlessDrawable();
-  SyncStatusBar();
+  if (statusBar_ != nullptr) statusBar_->ParentResized(width, height);
 }
 
 void X11Window::FollowVisibility(const XEvent* event) {
@@ -240,17 +240,8 @@ bool X11Window::Owns(Window w) const {
   return w == window_ || gl_.IsChild(w) || (statusBar_ != nullptr && w == statusBar_->window());
 }
 
-void X11Window::StatusBarChanged() { SyncStatusBar(); }
-
-void X11Window::SyncStatusBar() {
-  if (statusBar_ == nullptr) return;
-  const StatusBarLayout layout = Panels();
-  std::vector<PanelView> panels;
-  panels.reserve(layout.panels.size());
-  for (const PanelLayout& p : layout.panels) panels.push_back(PanelView{p.width, p.text});
-  statusBar_->Place(form().ClientWidth(), form().ClientHeight(), layout.height);
-  statusBar_->SetPanels(panels);
-  statusBar_->SetVisible(layout.visible);
+void X11Window::StatusBarChanged(const StatusBarLayout& layout) {
+  if (statusBar_ != nullptr) statusBar_->SetLayout(layout);
 }
 
 void X11Window::HandleEvent(const XEvent& event) {

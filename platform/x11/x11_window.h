@@ -49,7 +49,7 @@ class X11Window : public FormWindow {
   void Show() override;
   bool Shown() const override { return shown_; }
   bool Showing() const override { return mapped_; }
-  void StatusBarChanged() override;
+  void StatusBarChanged(const StatusBarLayout& layout) override;
 
   // FormWindow's native side (capture in capture.cpp, OpenGL in glx.cpp).
   void Invalidate() override { OwePaint(); }
@@ -125,7 +125,6 @@ class X11Window : public FormWindow {
   void RereadDrawableSize();
   void DestroyXWindow();
   void ApplyProperties();
-  void SyncStatusBar();
   // A VisibilityNotify of the window or GL's child, or what GL draws into
   // changed: tells FormWindow whether the picture can be seen.
   void FollowVisibility(const XEvent* event);
