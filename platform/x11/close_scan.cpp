@@ -6,7 +6,6 @@
 #include <array>
 
 #include "platform/backend.h"
-#include "platform/posix/stop_deadline.h"
 #include "platform/window.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/event_loop.h"
@@ -73,10 +72,7 @@ bool X11CloseRequestQueued(TForm* main) {
   X11Window* window = peer != nullptr ? X11Window::FromHandle(peer->Handle()) : nullptr;
   if (window == nullptr) return false;
   // The window gone (destroyed by another client) counts as a close.
-  if (!window->Gone() && !Scan(*main, *window)) return false;
-  // The close is as good as decided: the rest of the frame is dropped.
-  ArmStopDeadline(0);
-  return true;
+  return window->Gone() || Scan(*main, *window);
 }
 
 }  // namespace platform
