@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rect.h"
 #include "platform/x11/message_box.h"
 #include "platform/x11/statusbar_view.h"
 
@@ -186,6 +187,15 @@ class X11WidgetsTest : public ::testing::Test {
     }
   }
 
+  // The window's place in its parent and its size, in pixels.
+  platform::Rect Geometry(Window window) {
+    Window root;
+    int x, y;
+    unsigned width, height, border, depth;
+    XGetGeometry(display_, window, &root, &x, &y, &width, &height, &border, &depth);
+    return platform::Rect{x, y, static_cast<int>(width), static_cast<int>(height)};
+  }
+
   int MapState(Window window) {
     XWindowAttributes attributes;
     XGetWindowAttributes(display_, window, &attributes);
@@ -225,14 +235,11 @@ TEST_F(StatusBarTest, DocksAtTheBottomWithBevelledPanelsAndClippedText) {
                   {50, ""}}});
   Dispatch(bar);
 
-  Window root;
-  int x, y;
-  unsigned width, height, border, depth;
-  XGetGeometry(display_, bar.window(), &root, &x, &y, &width, &height, &border, &depth);
-  EXPECT_EQ(x, 0);
-  EXPECT_EQ(y, 600 - 19);
-  EXPECT_EQ(width, 800u);
-  EXPECT_EQ(height, 19u);
+  const platform::Rect place = Geometry(bar.window());
+  EXPECT_EQ(place.x, 0);
+  EXPECT_EQ(place.y, 600 - 19);
+  EXPECT_EQ(place.width, 800);
+  EXPECT_EQ(place.height, 19);
   EXPECT_EQ(MapState(bar.window()), IsViewable);
 
   Snapshot shot(display_, bar.window(), 800, 19);
@@ -258,14 +265,11 @@ TEST_F(StatusBarTest, FollowsItsParentsSizeWithItsLastLayout) {
   for (const auto& size : sizes) {
     bar.ParentResized(size.width, size.height);
     Dispatch(bar);
-    Window root;
-    int x, y;
-    unsigned width, height, border, depth;
-    XGetGeometry(display_, bar.window(), &root, &x, &y, &width, &height, &border, &depth);
-    EXPECT_EQ(x, 0);
-    EXPECT_EQ(y, size.height - 19);
-    EXPECT_EQ(width, static_cast<unsigned>(std::max(size.width, 1)));
-    EXPECT_EQ(height, 19u);
+    const platform::Rect place = Geometry(bar.window());
+    EXPECT_EQ(place.x, 0);
+    EXPECT_EQ(place.y, size.height - 19);
+    EXPECT_EQ(place.width, std::max(size.width, 1));
+    EXPECT_EQ(place.height, 19);
   }
   EXPECT_EQ(MapState(bar.window()), IsViewable);
 }
