@@ -15,17 +15,37 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/forms.h"
 #include "platform/winapi.h"
 
 namespace platform {
 
-// A form's status bar changed (panels, texts, visibility).
+// One panel of a status bar as a backend draws it.
+struct PanelLayout {
+  int width = 50;  // pixels; the last panel runs to the bar's right end
+  std::string text;
+  int right = -1;  // right edge in bar pixels, -1 for the last panel
+  bool operator==(const PanelLayout& o) const {
+    return width == o.width && text == o.text && right == o.right;
+  }
+};
+
+// A form's status bar as a backend draws it.
+struct StatusBarLayout {
+  bool visible = false;
+  int height = 0;  // pixels
+  std::vector<PanelLayout> panels;
+};
+
+// The status bar's side in the backend.
 class StatusBarPeer {
  public:
   virtual ~StatusBarPeer() = default;
-  virtual void StatusBarChanged() = 0;
+  // The form's status bar shows `layout` from now on: given once when the
+  // peer is set, and again whenever panels, texts or visibility change.
+  virtual void StatusBarChanged(const StatusBarLayout& layout) = 0;
 };
 
 // A form's window, as the form sees it.

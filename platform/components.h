@@ -100,6 +100,8 @@ class TStatusBar : public TComponent {
   }
   TStatusPanel& AddPanel();
 
+  // The backend's side of the bar (or none); it hears the bar's layout at
+  // once, and again on every Changed.
   void SetPeer(platform::StatusBarPeer* peer);
   void Changed();
 

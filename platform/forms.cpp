@@ -71,10 +71,24 @@ TStatusPanel& TStatusBar::AddPanel() {
   return *panels_.back();
 }
 
-void TStatusBar::SetPeer(platform::StatusBarPeer* peer) { peer_ = peer; }
+void TStatusBar::SetPeer(platform::StatusBarPeer* peer) {
+  peer_ = peer;
+  Changed();
+}
 
 void TStatusBar::Changed() {
-  if (peer_ != nullptr) peer_->StatusBarChanged();
+  if (peer_ == nullptr) return;
+  platform::StatusBarLayout layout;
+  layout.visible = visible_;
+  layout.height = height_;
+  int right = 0;
+  for (std::size_t i = 0; i < panels_.size(); ++i) {
+    const TStatusPanel& panel = *panels_[i];
+    right += panel.Width();
+    const bool last = i + 1 == panels_.size();
+    layout.panels.push_back(platform::PanelLayout{panel.Width(), panel.Text(), last ? -1 : right});
+  }
+  peer_->StatusBarChanged(layout);
 }
 
 // --- Published ----------------------------------------------------------------

@@ -4,23 +4,23 @@
 
 namespace platform {
 
-ScreenRect BoundingRect(const std::vector<ScreenRect>& monitors) {
-  if (monitors.empty()) return ScreenRect{};
+Rect BoundingRect(const std::vector<Rect>& monitors) {
+  if (monitors.empty()) return Rect{};
   int left = monitors[0].x, top = monitors[0].y;
   int right = left + monitors[0].width, bottom = top + monitors[0].height;
-  for (const ScreenRect& m : monitors) {
+  for (const Rect& m : monitors) {
     left = std::min(left, m.x);
     top = std::min(top, m.y);
     right = std::max(right, m.x + m.width);
     bottom = std::max(bottom, m.y + m.height);
   }
-  return ScreenRect{left, top, right - left, bottom - top};
+  return Rect{left, top, right - left, bottom - top};
 }
 
-SpanningMonitors OutermostMonitors(const std::vector<ScreenRect>& monitors) {
+SpanningMonitors OutermostMonitors(const std::vector<Rect>& monitors) {
   SpanningMonitors s;
   for (std::size_t i = 1; i < monitors.size(); ++i) {
-    const ScreenRect& m = monitors[i];
+    const Rect& m = monitors[i];
     if (m.y < monitors[s.top].y) s.top = i;
     if (m.y + m.height > monitors[s.bottom].y + monitors[s.bottom].height) s.bottom = i;
     if (m.x < monitors[s.left].x) s.left = i;
@@ -29,21 +29,20 @@ SpanningMonitors OutermostMonitors(const std::vector<ScreenRect>& monitors) {
   return s;
 }
 
-std::size_t MonitorAt(const std::vector<ScreenRect>& monitors, int x, int y) {
+std::size_t MonitorAt(const std::vector<Rect>& monitors, int x, int y) {
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     if (monitors[i].Contains(x, y)) return i;
   }
   return 0;
 }
 
-long OverlapArea(const ScreenRect& a, const ScreenRect& b) {
+long OverlapArea(const Rect& a, const Rect& b) {
   const long width = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
   const long height = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
   return width > 0 && height > 0 ? width * height : 0;
 }
 
-std::size_t DialogMonitor(const std::vector<ScreenRect>& monitors, const ScreenRect& owner, int px,
-                          int py) {
+std::size_t DialogMonitor(const std::vector<Rect>& monitors, const Rect& owner, int px, int py) {
   const std::size_t pointer = MonitorAt(monitors, px, py);
   if (monitors.empty() || owner.width <= 0 || owner.height <= 0) return pointer;
   if (OverlapArea(monitors[pointer], owner) > 0) return pointer;
@@ -57,15 +56,6 @@ std::size_t DialogMonitor(const std::vector<ScreenRect>& monitors, const ScreenR
     }
   }
   return best;
-}
-
-ScreenRect CentredIn(const ScreenRect& area, int width, int height) {
-  ScreenRect r;
-  r.width = std::clamp(width, 0, std::max(area.width, 0));
-  r.height = std::clamp(height, 0, std::max(area.height, 0));
-  r.x = area.x + (area.width - r.width) / 2;
-  r.y = area.y + (area.height - r.height) / 2;
-  return r;
 }
 
 }  // namespace platform

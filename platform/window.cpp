@@ -99,22 +99,6 @@ void FormWindow::NoteShown(std::uint64_t nowMs) {
 
 void FormWindow::DeliverClose() { form_.Close(); }
 
-StatusBarLayout FormWindow::Panels() const {
-  StatusBarLayout layout;
-  const TStatusBar* bar = form_.FindStatusBar();
-  if (bar == nullptr) return layout;
-  layout.visible = bar->Visible();
-  layout.height = bar->Height();
-  int right = 0;
-  for (int i = 0; i < bar->PanelCount(); ++i) {
-    const TStatusPanel& panel = bar->Panel(i);
-    right += panel.Width();
-    const bool last = i + 1 == bar->PanelCount();
-    layout.panels.push_back(PanelLayout{panel.Width(), panel.Text(), last ? -1 : right});
-  }
-  return layout;
-}
-
 bool CaptureWindow(HWND window, int& width, int& height, std::vector<std::uint8_t>& rgb) {
   FormWindow* w = FormWindow::FromHandle(window);
   return w != nullptr && w->CaptureClient(width, height, rgb);

@@ -29,19 +29,6 @@ struct NativeWindowHandle {};
 
 namespace platform {
 
-// One panel of a status bar as a backend draws it.
-struct PanelLayout {
-  int width = 50;  // pixels; the last panel runs to the bar's right end
-  std::string text;
-  int right = -1;  // right edge in bar pixels, -1 for the last panel
-};
-
-struct StatusBarLayout {
-  bool visible = false;
-  int height = 0;  // pixels
-  std::vector<PanelLayout> panels;
-};
-
 // Collects wheel motion (WHEEL_DELTA units a notch) into whole notches, so
 // that two half notches in the same direction make one step.
 class WheelAccumulator {
@@ -126,9 +113,6 @@ class FormWindow : public NativeWindowHandle, public WindowPeer {
   void DeliverPaint();
   // The window manager (or the user, through it) asks to close the window.
   void DeliverClose();
-  // The form's status bar as the backend draws it; no panels and not
-  // visible when the form has none.
-  StatusBarLayout Panels() const;
 
   // --- The first paint, which the timers wait for (the POSIX loop's rule,
   // posix/loop.h; Windows keeps it itself).

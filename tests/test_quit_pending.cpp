@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/Unit1.h"
+#include "platform/posix/stop_deadline.h"
 #include "scene/fast_lattice.h"
 #include "tools/show_form.h"
 
@@ -104,6 +105,21 @@ TEST_F(QuitPendingTest, EscOnTheMainWindowIsAQuit) {
 TEST_F(QuitPendingTest, WindowManagerCloseIsAQuit) {
   ASSERT_EQ(std::system((std::string(X_PROBE) + " close " + window_).c_str()), 0);
   ExpectQuitSeenThenHandled();
+}
+
+// QuitPending only looks: a close seen ahead of the loop starts no stop
+// deadline (the look may come from anywhere, and the close be handled much
+// later); the loop that takes it starts the clean-up's time.
+TEST_F(QuitPendingTest, ACloseSeenStartsNoDeadlineTheCloseTakenDoes) {
+  if (!platform::StopDeadlineUsed()) GTEST_SKIP() << "no stop deadline under a leak checker";
+  // The deadline's end, far beyond the test: only a hang would meet it.
+  platform::EnableStopDeadline(1800 * 1000, [](int) { _exit(3); });
+  ASSERT_EQ(std::system("xdotool key Escape"), 0);
+  EXPECT_TRUE(WaitUntil([] { return QuitPending(); }));
+  EXPECT_FALSE(platform::StopDeadlineArmed());
+  // The loop takes the close, then the clean-up runs.
+  Application->Run();
+  EXPECT_TRUE(platform::StopDeadlineArmed());
 }
 
 class QuitPendingSignalTest : public QuitPendingTest, public ::testing::WithParamInterface<int> {};

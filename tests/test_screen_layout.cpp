@@ -2,30 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-namespace platform {
-void PrintTo(const ScreenRect& r, std::ostream* os) {
-  *os << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
-}
-}  // namespace platform
+#include "tests/print_rect.h"
 
 namespace {
 
-using platform::ScreenRect;
+using platform::Rect;
 
 // Side by side, as Xinerama lists two 1280x720 heads.
-const std::vector<ScreenRect> kTwin = {{0, 0, 1280, 720}, {1280, 0, 1280, 720}};
+const std::vector<Rect> kTwin = {{0, 0, 1280, 720}, {1280, 0, 1280, 720}};
 // A 1920x1080 primary with a smaller monitor to its left, bottoms aligned,
 // and a third above the primary.
-const std::vector<ScreenRect> kThree = {
+const std::vector<Rect> kThree = {
     {1280, 0, 1920, 1080}, {0, 56, 1280, 1024}, {1280, -900, 1600, 900}};
 
 TEST(ScreenLayout, BoundingRectSpansEveryMonitor) {
-  EXPECT_EQ(platform::BoundingRect(kTwin), (ScreenRect{0, 0, 2560, 720}));
-  EXPECT_EQ(platform::BoundingRect(kThree), (ScreenRect{0, -900, 3200, 1980}));
-  EXPECT_EQ(platform::BoundingRect({{10, 20, 30, 40}}), (ScreenRect{10, 20, 30, 40}));
-  EXPECT_EQ(platform::BoundingRect({}), ScreenRect{});
+  EXPECT_EQ(platform::BoundingRect(kTwin), (Rect{0, 0, 2560, 720}));
+  EXPECT_EQ(platform::BoundingRect(kThree), (Rect{0, -900, 3200, 1980}));
+  EXPECT_EQ(platform::BoundingRect({{10, 20, 30, 40}}), (Rect{10, 20, 30, 40}));
+  EXPECT_EQ(platform::BoundingRect({}), Rect{});
 }
 
 TEST(ScreenLayout, OutermostMonitorsNameTheEdgesOfTheWholeArea) {
@@ -69,7 +63,7 @@ TEST(ScreenLayout, MonitorAtFindsThePointOrFallsBackToTheFirst) {
 TEST(ScreenLayout, DialogsGoWhereThePointerIsIfTheOwnerShowsThere) {
   struct Case {
     const char* what;
-    ScreenRect owner;
+    Rect owner;
     int px, py;
     std::size_t monitor;
   };
@@ -86,16 +80,6 @@ TEST(ScreenLayout, DialogsGoWhereThePointerIsIfTheOwnerShowsThere) {
   for (const Case& c : cases) {
     EXPECT_EQ(platform::DialogMonitor(kTwin, c.owner, c.px, c.py), c.monitor) << c.what;
   }
-}
-
-TEST(ScreenLayout, CentredBoxesStayInsideTheirArea) {
-  EXPECT_EQ(platform::CentredIn({1280, 0, 1280, 720}, 284, 286), (ScreenRect{1778, 217, 284, 286}));
-  // Odd leftovers round towards the top left.
-  EXPECT_EQ(platform::CentredIn({0, 0, 101, 51}, 10, 10), (ScreenRect{45, 20, 10, 10}));
-  // Too big: cut down to the area.
-  EXPECT_EQ(platform::CentredIn({1280, -900, 1600, 900}, 2000, 300),
-            (ScreenRect{1280, -600, 1600, 300}));
-  EXPECT_EQ(platform::CentredIn({0, 0, 640, 480}, 700, 900), (ScreenRect{0, 0, 640, 480}));
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ void NullWindow::Paint() {
 // The status bar, when shown, covers the bottom of the client area; what
 // it keeps is its own.
 void NullWindow::Pointer(const NullEvent& e) {
-  const StatusBarLayout bar = Panels();
+  const StatusBarLayout& bar = bar_;
   const Area area =
       bar.visible && e.y >= form().ClientHeight() - bar.height ? Area::kStatusBar : Area::kClient;
   bool form = true;

@@ -72,7 +72,10 @@ class NullWindow : public FormWindow {
   void Show() override;
   bool Shown() const override { return shown_; }
   bool Showing() const override { return mapped_; }
-  void StatusBarChanged() override { ++statusBarChanges_; }
+  void StatusBarChanged(const StatusBarLayout& layout) override {
+    bar_ = layout;
+    ++statusBarChanges_;
+  }
   void Invalidate() override { OwePaint(); }
   bool CaptureClient(int&, int&, std::vector<std::uint8_t>&) override { return false; }
   bool GlGetDc(void*&) override { return false; }
@@ -90,6 +93,7 @@ class NullWindow : public FormWindow {
   bool mapped_ = false;
   int paints_ = 0;
   int barEvents_ = 0;
+  StatusBarLayout bar_;  // as last handed down
   int statusBarChanges_ = 0;
 };
 

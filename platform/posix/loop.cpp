@@ -91,10 +91,7 @@ void PosixLoop::ProcessMessages() {
 }
 
 bool PosixLoop::CloseRequestQueued(TForm* main) {
-  if (main == nullptr || !source_.CloseQueued(*main)) return false;
-  // The close is as good as decided: the rest of the frame is dropped.
-  ArmStopDeadline(0);
-  return true;
+  return main != nullptr && source_.CloseQueued(*main);
 }
 
 }  // namespace platform

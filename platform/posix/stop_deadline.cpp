@@ -89,6 +89,8 @@ void ArmStopDeadline(int signal) {
 
 void DisarmStopDeadline() { g_disarmed.store(true); }
 
+bool StopDeadlineArmed() { return g_armed.load(); }
+
 bool StopDeadlineUsed() { return !Checked(); }
 
 }  // namespace platform

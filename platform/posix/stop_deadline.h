@@ -27,6 +27,10 @@ void ArmStopDeadline(int signal);
 // The clean-up is over: the watcher no longer ends the process.
 void DisarmStopDeadline();
 
+// Whether a stop has started the time (and it was not a no-op), disarmed
+// since or not.
+bool StopDeadlineArmed();
+
 // False where EnableStopDeadline does nothing (under AddressSanitizer or
 // valgrind): there, what only arms the deadline is not worth doing.
 bool StopDeadlineUsed();

@@ -57,9 +57,10 @@
 // wayland_window.cpp the toplevels and their GL (EGL, a frame buffer
 // object over the client area, copied to each output's surface; outputs
 // that come and go; scales), scale.cpp the arithmetic of scales,
-// status_bar.cpp and message_box.cpp the widgets (widget_layout.cpp their
-// arithmetic, widget_text.cpp their text, widget_surface.cpp their
-// subsurfaces and buffers), this file the loop and the table.
+// status_bar.cpp and message_box.cpp the widgets (their look in
+// platform/widget_layout.h, shared with X11; subsurface_layout.cpp their
+// places on the surfaces, widget_text.cpp their text, widget_surface.cpp
+// their subsurfaces and buffers), this file the loop and the table.
 #include <wayland-client.h>
 
 #include <cerrno>
@@ -247,7 +248,7 @@ void RunBox(TForm* owner, const std::string& title, const std::string& text) {
   WaylandWindow* window =
       peer != nullptr ? WaylandWindow::Of(FormWindow::FromHandle(peer->Handle())) : nullptr;
   wl_surface* parent = nullptr;
-  WidgetRect area;
+  Rect area;
   if (window == nullptr || !window->BoxParent(Compositor().keyboardFocus(), parent, area)) return;
   WaylandMessageBox box(parent, area, title, text);
   if (!box.Shown()) return;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/forms.h"
-#include "platform/wayland/widget_layout.h"
 #include "platform/wayland/widget_surface.h"
+#include "platform/widget_layout.h"
 
 struct wl_surface;
 
@@ -21,7 +21,7 @@ class WaylandMessageBox {
  public:
   // Shows the box centred on `parent`, a surface `area` (its logical size at
   // 0, 0) big.
-  WaylandMessageBox(wl_surface* parent, const WidgetRect& area, const std::string& title,
+  WaylandMessageBox(wl_surface* parent, const Rect& area, const std::string& title,
                     const std::string& text);
   ~WaylandMessageBox();
   WaylandMessageBox(const WaylandMessageBox&) = delete;
@@ -54,16 +54,17 @@ class WaylandMessageBox {
 
  private:
   void Paint();
+  // Whether the point (the box's surface's coordinates) is over OK.
+  bool OverButton(double x, double y) const;
 
   WidgetSurface surface_;
   std::unique_ptr<WidgetFont> font_;
   std::string title_;
   std::vector<std::string> lines_;
   BoxLayout layout_;
-  WidgetRect place_;
+  Rect place_;
   bool shown_ = false;
-  bool pressed_ = false;  // button 1 went down on OK and is still down
-  bool hot_ = false;      // ... and the pointer is over OK now
+  PushButton button_;  // OK
   bool dismissed_ = false;
   WaylandMessageBox* outer_ = nullptr;
 };

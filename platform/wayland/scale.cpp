@@ -111,25 +111,25 @@ void ClientScale(int width, int height, int largestWidth, int largestHeight, dou
   }
 }
 
-ClientRect ClientPart(int x, int y, int width, int height, double scaleX, double scaleY) {
+Rect ClientPart(int x, int y, int width, int height, double scaleX, double scaleY) {
   // Both edges are scaled, not the width: the right edge of one part is the
   // left edge of its neighbour.
-  ClientRect part;
-  part.left = ScaleLength(x, scaleX);
-  part.top = ScaleLength(y, scaleY);
-  part.width = std::max(ScaleLength(x + width, scaleX) - part.left, 1);
-  part.height = std::max(ScaleLength(y + height, scaleY) - part.top, 1);
+  Rect part;
+  part.x = ScaleLength(x, scaleX);
+  part.y = ScaleLength(y, scaleY);
+  part.width = std::max(ScaleLength(x + width, scaleX) - part.x, 1);
+  part.height = std::max(ScaleLength(y + height, scaleY) - part.y, 1);
   return part;
 }
 
-void SurfaceToClient(const ClientRect& part, double scaleX, double scaleY, double x, double y,
+void SurfaceToClient(const Rect& part, double scaleX, double scaleY, double x, double y,
                      int& clientX, int& clientY) {
   const auto along = [](int start, int length, double scale, double at) {
     const double offset = std::floor(at * scale);
     return start + static_cast<int>(std::clamp(offset, 0.0, static_cast<double>(length - 1)));
   };
-  clientX = along(part.left, part.width, scaleX, x);
-  clientY = along(part.top, part.height, scaleY, y);
+  clientX = along(part.x, part.width, scaleX, x);
+  clientY = along(part.y, part.height, scaleY, y);
 }
 
 bool PictureBytes(int width, int height, int bytesPerPixel, std::size_t& bytes) {

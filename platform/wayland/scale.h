@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/rect.h"
+
 namespace platform {
 
 // A scale of `numerator` / 120, as fractional-scale-v1 sends it.
@@ -60,26 +62,21 @@ BufferPlan PlanBuffer(const BufferInput& in);
 void ClientScale(int width, int height, int largestWidth, int largestHeight, double& scaleX,
                  double& scaleY);
 
-// A rectangle in the client area, in the client area's pixels.
-struct ClientRect {
-  int left = 0, top = 0, width = 0, height = 0;
-};
-
-// The part of the client area (at `scaleX` x `scaleY`) over the logical
-// rectangle `x, y, width, height`, whose coordinates count from the client
-// area's top left corner. Neighbouring rectangles get neighbouring parts,
-// with no gap and no overlap, whatever the rounding.
-ClientRect ClientPart(int x, int y, int width, int height, double scaleX, double scaleY);
-inline ClientRect ClientPart(int x, int y, int width, int height, double scale) {
+// The part of the client area (at `scaleX` x `scaleY`, in the client area's
+// pixels) over the logical rectangle `x, y, width, height`, whose
+// coordinates count from the client area's top left corner. Neighbouring rectangles get
+// neighbouring parts, with no gap and no overlap, whatever the rounding.
+Rect ClientPart(int x, int y, int width, int height, double scaleX, double scaleY);
+inline Rect ClientPart(int x, int y, int width, int height, double scale) {
   return ClientPart(x, y, width, height, scale, scale);
 }
 
 // A point of a surface (surface-local logical coordinates, fractions
 // included) in client coordinates, given its part of the client area at
 // `scaleX` x `scaleY`; clamped to the part.
-void SurfaceToClient(const ClientRect& part, double scaleX, double scaleY, double x, double y,
+void SurfaceToClient(const Rect& part, double scaleX, double scaleY, double x, double y,
                      int& clientX, int& clientY);
-inline void SurfaceToClient(const ClientRect& part, double scale, double x, double y, int& clientX,
+inline void SurfaceToClient(const Rect& part, double scale, double x, double y, int& clientX,
                             int& clientY) {
   SurfaceToClient(part, scale, scale, x, y, clientX, clientY);
 }

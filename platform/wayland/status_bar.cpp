@@ -4,18 +4,8 @@
 #include <cmath>
 
 namespace platform {
-namespace {
-
-// The X11 bar's colours, 0xRRGGBB.
-constexpr unsigned kFaceRgb = 0xF0F0F0;
-constexpr unsigned kShadowRgb = 0xA0A0A0;
-constexpr unsigned kHighlightRgb = 0xFFFFFF;
-constexpr unsigned kTextRgb = 0x000000;
-
-}  // namespace
-
-void WaylandStatusBar::Sync(const StatusBarLayout& layout, int clientWidth, int clientHeight,
-                            const std::vector<Parent>& parents) {
+void WaylandStatusBar::Sync(int clientWidth, int clientHeight, const std::vector<Parent>& parents) {
+  const StatusBarLayout& layout = layout_;
   std::vector<int> widths;
   std::vector<std::string> texts;
   for (const PanelLayout& p : layout.panels) {
@@ -33,7 +23,7 @@ void WaylandStatusBar::Sync(const StatusBarLayout& layout, int clientWidth, int 
   clientHeight_ = clientHeight;
 
   // The pieces: one per configured surface the bar crosses.
-  std::vector<WidgetRect> places;
+  std::vector<Rect> places;
   std::vector<const Parent*> ready;
   for (const Parent& p : parents) {
     if (!p.configured || p.surface == nullptr) continue;
@@ -72,7 +62,7 @@ void WaylandStatusBar::Sync(const StatusBarLayout& layout, int clientWidth, int 
   if (!visible_) return;
   for (Piece& p : pieces_) {
     if (p.drawn) continue;
-    const WidgetRect inBar = p.inBar;
+    const Rect inBar = p.inBar;
     p.drawn = p.surface->Show(p.onParent, [this, inBar](cairo_t* cr) {
       cairo_translate(cr, -inBar.x, -inBar.y);
       Render(cr);
@@ -83,18 +73,18 @@ void WaylandStatusBar::Sync(const StatusBarLayout& layout, int clientWidth, int 
 void WaylandStatusBar::Render(cairo_t* cr) {
   std::unique_ptr<WidgetFont>& font = font_;
   // The font for the panels' inner height, the text's clip.
-  const int rows = std::max(height_ - kBarTopMargin - 2, 1);
+  const int rows = BarTextRows(height_);
   if (font == nullptr || rows != fontRows_) {
-    font = FontFitting(kBarFontPixels, rows);
+    font = FontFitting(kWidgetFontPixels, rows);
     fontRows_ = rows;
   }
-  FillRect(cr, kFaceRgb, WidgetRect{0, 0, width_, height_});
-  const int panelHeight = height_ - kBarTopMargin;
-  const int baseline = kBarTopMargin + (panelHeight - font->LineHeight()) / 2 + font->Ascent();
+  FillRect(cr, look::kFace, Rect{0, 0, width_, height_});
+  const int baseline = BarBaseline(height_, font->LineHeight(), font->Ascent());
   const std::vector<PanelFrame> frames = PanelFrames(widths_, width_, height_);
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    Bevel(cr, frames[i].frame, kShadowRgb, kHighlightRgb);
-    font->Draw(cr, kTextRgb, frames[i].textX, baseline, texts_[frames[i].panel], frames[i].inside);
+    Bevel(cr, frames[i].frame, look::kShadow, look::kHighlight);
+    font->Draw(cr, look::kText, frames[i].textX, baseline, texts_[frames[i].panel],
+               frames[i].inside);
   }
 }
 

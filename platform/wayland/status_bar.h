@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/wayland/widget_layout.h"
+#include "platform/wayland/subsurface_layout.h"
 #include "platform/wayland/widget_surface.h"
+#include "platform/widget_layout.h"
 #include "platform/window.h"
 
 struct wl_surface;
@@ -22,14 +23,15 @@ class WaylandStatusBar {
   // the compositor has configured it (only those carry the bar).
   struct Parent {
     wl_surface* surface = nullptr;
-    WidgetRect place;
+    Rect place;
     bool configured = false;
   };
 
-  // Brings the bar up to date: the panels, the client area's size and the
-  // surfaces it lies on. Redraws only what changed.
-  void Sync(const StatusBarLayout& layout, int clientWidth, int clientHeight,
-            const std::vector<Parent>& parents);
+  // What the form's bar shows from now on; the next Sync draws it.
+  void SetLayout(const StatusBarLayout& layout) { layout_ = layout; }
+  // Brings the bar up to date: its layout, the client area's size (logical
+  // pixels) and the surfaces it lies on. Redraws only what changed.
+  void Sync(int clientWidth, int clientHeight, const std::vector<Parent>& parents);
   bool Owns(wl_surface* surface) const;
   // A point on one of the bar's surfaces in the client area's coordinates;
   // false when `surface` is not the bar's.
@@ -38,12 +40,13 @@ class WaylandStatusBar {
  private:
   struct Piece {
     std::unique_ptr<WidgetSurface> surface;
-    WidgetRect onParent;  // where it lies on its parent
-    WidgetRect inBar;     // the same pixels in the bar's coordinates
-    bool drawn = false;   // shows the current panels
+    Rect onParent;       // where it lies on its parent
+    Rect inBar;          // the same pixels in the bar's coordinates
+    bool drawn = false;  // shows the current panels
   };
   void Render(cairo_t* cr);
 
+  StatusBarLayout layout_;
   std::vector<Piece> pieces_;
   std::vector<int> widths_;
   std::vector<std::string> texts_;

@@ -257,7 +257,7 @@ bool WaylandWindow::Owns(wl_surface* surface) const {
   return statusBar_ != nullptr && statusBar_->Owns(surface);
 }
 
-bool WaylandWindow::BoxParent(wl_surface* focus, wl_surface*& parent, WidgetRect& area) const {
+bool WaylandWindow::BoxParent(wl_surface* focus, wl_surface*& parent, Rect& area) const {
   const Surface* chosen = nullptr;
   for (const auto& s : surfaces_) {
     if (!s->configured) continue;
@@ -266,7 +266,7 @@ bool WaylandWindow::BoxParent(wl_surface* focus, wl_surface*& parent, WidgetRect
   }
   if (chosen == nullptr) return false;
   parent = chosen->surface;
-  area = WidgetRect{0, 0, chosen->width, chosen->height};
+  area = Rect{0, 0, chosen->width, chosen->height};
   return true;
 }
 
@@ -275,7 +275,7 @@ void WaylandWindow::SyncStatusBar() {
   std::vector<WaylandStatusBar::Parent> parents;
   for (const auto& s : surfaces_) {
     parents.push_back(WaylandStatusBar::Parent{
-        s->surface, WidgetRect{s->logicalLeft, s->logicalTop, s->width, s->height}, s->configured});
+        s->surface, Rect{s->logicalLeft, s->logicalTop, s->width, s->height}, s->configured});
   }
   // 19 logical pixels tall, whatever the scale: in logical coordinates.
   int width = logicalWidth_, height = logicalHeight_;
@@ -283,7 +283,13 @@ void WaylandWindow::SyncStatusBar() {
     width = static_cast<int>(form().ClientWidth() / scaleX_);
     height = static_cast<int>(form().ClientHeight() / scaleY_);
   }
-  statusBar_->Sync(Panels(), width, height, parents);
+  statusBar_->Sync(width, height, parents);
+}
+
+void WaylandWindow::StatusBarChanged(const StatusBarLayout& layout) {
+  if (statusBar_ == nullptr) return;
+  statusBar_->SetLayout(layout);
+  SyncStatusBar();
 }
 
 void WaylandWindow::AddSurface(const WaylandOutput* output, int left, int top, int width,
@@ -331,7 +337,7 @@ void WaylandWindow::Show() {
     AddSurface(nullptr, 0, 0, form().ClientWidth(), form().ClientHeight());
   }
   // The resize that showing raises reaches the form before any paint.
-  Layout(true);
+  Layout(Resize::kAlways);
   wl_display_flush(d.display());
 }
 
@@ -356,19 +362,19 @@ void WaylandWindow::OutputsChanged() {
                                      [&o](const auto& s) { return s->output == o.get(); });
     if (!covered) AddSurface(o.get(), 0, 0, o->width, o->height);
   }
-  Layout(false);
+  Layout(Resize::kIfChanged);
   SyncStatusBar();
   Invalidate();
   wl_display_flush(d.display());
 }
 
-void WaylandWindow::Layout(bool always) {
+void WaylandWindow::Layout(Resize resize) {
   WaylandDisplay& d = Compositor();
   int x = 0, y = 0, width = form().ClientWidth(), height = form().ClientHeight();
   if (CoversScreen()) {
     // With no output, the last size stays (unless showing asks for one).
     if (!d.Bounds(x, y, width, height) || surfaces_.empty()) {
-      if (always) DeliverResize(width, height);
+      if (resize == Resize::kAlways) DeliverResize(width, height);
       return;
     }
   } else if (!surfaces_.empty()) {
@@ -439,11 +445,11 @@ void WaylandWindow::Layout(bool always) {
     const WaylandOutput* o = s->output;
     // An output's part is its logical rectangle, whatever size its surface
     // was last given: the parts tile the client area.
-    const ClientRect part =
-        o != nullptr ? ClientPart(o->x - x, o->y - y, o->width, o->height, scaleX, scaleY)
-                     : ClientPart(0, 0, width, height, scaleX, scaleY);
-    s->left = part.left;
-    s->top = part.top;
+    const Rect part = o != nullptr
+                          ? ClientPart(o->x - x, o->y - y, o->width, o->height, scaleX, scaleY)
+                          : ClientPart(0, 0, width, height, scaleX, scaleY);
+    s->left = part.x;
+    s->top = part.y;
     s->logicalLeft = o != nullptr ? o->x - x : 0;
     s->logicalTop = o != nullptr ? o->y - y : 0;
     s->partWidth = part.width;
@@ -453,7 +459,8 @@ void WaylandWindow::Layout(bool always) {
   logicalHeight_ = height;
   const int clientWidth = ScaleLength(width, scaleX);
   const int clientHeight = ScaleLength(height, scaleY);
-  if (always || clientWidth != form().ClientWidth() || clientHeight != form().ClientHeight()) {
+  if (resize == Resize::kAlways || clientWidth != form().ClientWidth() ||
+      clientHeight != form().ClientHeight()) {
     DeliverResize(clientWidth, clientHeight);
   }
   SyncStatusBar();
@@ -470,7 +477,7 @@ void WaylandWindow::Configured(Surface& s, int, int) {
   }
   s.configured = true;
   FollowFrames();
-  Layout(false);
+  Layout(Resize::kIfChanged);
   Invalidate();
 }
 
@@ -496,7 +503,7 @@ void WaylandWindow::RepairDone() {
 void WaylandWindow::ScaleChanged(Surface& s, double scale) {
   if (scale <= 0 || scale == s.preferred) return;
   s.preferred = scale;
-  Layout(false);
+  Layout(Resize::kIfChanged);
   Invalidate();
 }
 
@@ -512,8 +519,8 @@ bool WaylandWindow::ToClient(wl_surface* surface, double x, double y, int& clien
   }
   for (const auto& s : surfaces_) {
     if (s->surface != surface) continue;
-    SurfaceToClient(ClientRect{s->left, s->top, s->partWidth, s->partHeight}, scaleX_, scaleY_, x,
-                    y, clientX, clientY);
+    SurfaceToClient(Rect{s->left, s->top, s->partWidth, s->partHeight}, scaleX_, scaleY_, x, y,
+                    clientX, clientY);
     area = Area::kClient;
     return true;
   }

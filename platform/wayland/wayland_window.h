@@ -84,7 +84,7 @@ class WaylandWindow : public FormWindow {
   void Show() override;
   bool Shown() const override { return shown_; }
   bool Showing() const override;
-  void StatusBarChanged() override { SyncStatusBar(); }
+  void StatusBarChanged(const StatusBarLayout& layout) override;
 
   // FormWindow's native side.
   void Invalidate() override { OwePaint(); }
@@ -120,7 +120,7 @@ class WaylandWindow : public FormWindow {
   void HandlePointer(const WaylandEvent& e);
   // The surface a box goes on: the one `focus` is (the keyboard's), else the
   // first configured one; its logical size in `area`. False when none is.
-  bool BoxParent(wl_surface* focus, wl_surface*& parent, WidgetRect& area) const;
+  bool BoxParent(wl_surface* focus, wl_surface*& parent, Rect& area) const;
   // The scale the widgets on a surface of the window draw at (its
   // preferred scale, or its output's whole one); 1 when the surface is not
   // the window's.
@@ -182,9 +182,11 @@ class WaylandWindow : public FormWindow {
   void AddSurface(const WaylandOutput* output, int left, int top, int width, int height);
   // Destroys what the surface holds, EGL's side first.
   void DropSurface(Surface& s);
+  // When Layout delivers the client size to the form.
+  enum class Resize { kIfChanged, kAlways };
   // Places every surface's part in the client area, sizes their buffers and
-  // delivers the client size when it changed (or always, when `always`).
-  void Layout(bool always);
+  // delivers the client size as `resize` says.
+  void Layout(Resize resize);
   // The frame buffer GL draws into, at the client area's size; false when it
   // cannot be made.
   bool EnsureFramebuffer();

@@ -62,7 +62,7 @@ WidgetSurface::~WidgetSurface() {
   if (surface_ != nullptr) wl_surface_destroy(surface_);
 }
 
-WidgetSurface::Buffer* WidgetSurface::FreeBuffer(int width, int height) {
+WidgetSurface::Buffer* WidgetSurface::IdleBuffer(int width, int height) {
   for (auto& b : buffers_) {
     if (!b->busy && b->width == width && b->height == height) return b.get();
   }
@@ -109,21 +109,21 @@ WidgetSurface::Buffer* WidgetSurface::FreeBuffer(int width, int height) {
   return buffers_.back().get();
 }
 
-bool WidgetSurface::Show(const WidgetRect& place, const std::function<void(cairo_t*)>& draw) {
+bool WidgetSurface::Show(const Rect& place, const std::function<void(cairo_t*)>& draw) {
   if (surface_ == nullptr || parent_ == nullptr || place.Empty()) return false;
   const int scale = WidgetScale(parent_);
   // In 64 bits: a wide bar at a large scale does not wrap.
   const long long width = static_cast<long long>(place.width) * scale;
   const long long height = static_cast<long long>(place.height) * scale;
   if (width > INT_MAX || height > INT_MAX) return false;
-  Buffer* b = FreeBuffer(static_cast<int>(width), static_cast<int>(height));
+  Buffer* b = IdleBuffer(static_cast<int>(width), static_cast<int>(height));
   if (b == nullptr) return false;
   cairo_t* cr = cairo_create(b->image);
   cairo_scale(cr, scale, scale);
   draw(cr);
   cairo_destroy(cr);
   cairo_surface_flush(b->image);
-  const WidgetRect uncovered = footprint_.Shown(place);
+  const Rect uncovered = footprint_.Shown(place);
   wl_subsurface_set_position(subsurface_, place.x, place.y);
   wl_surface_set_buffer_scale(surface_, scale);
   wl_surface_attach(surface_, b->buffer, 0, 0);
@@ -137,14 +137,14 @@ bool WidgetSurface::Show(const WidgetRect& place, const std::function<void(cairo
 
 void WidgetSurface::Hide() {
   if (surface_ == nullptr || !footprint_.shown()) return;
-  const WidgetRect uncovered = footprint_.Hidden();
+  const Rect uncovered = footprint_.Hidden();
   wl_surface_attach(surface_, nullptr, 0, 0);
   wl_surface_commit(surface_);
   DamageParent(uncovered);
   if (parent_ != nullptr) wl_surface_commit(parent_);
 }
 
-void WidgetSurface::DamageParent(const WidgetRect& area) {
+void WidgetSurface::DamageParent(const Rect& area) {
   if (parent_ == nullptr || area.Empty()) return;
   wl_surface_damage(parent_, area.x, area.y, area.width, area.height);
 }

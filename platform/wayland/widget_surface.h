@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wayland/widget_layout.h"
+#include "platform/wayland/subsurface_layout.h"
 #include "platform/wayland/widget_text.h"
 
 struct wl_buffer;
@@ -51,7 +51,7 @@ class WidgetSurface {
   // Places the subsurface at `place` (the parent's logical pixels) and shows
   // the picture `draw` paints, in logical pixels at the parent's scale;
   // then commits the parent. False when no buffer could be made.
-  bool Show(const WidgetRect& place, const std::function<void(cairo_t*)>& draw);
+  bool Show(const Rect& place, const std::function<void(cairo_t*)>& draw);
   // Takes the picture away; commits the parent.
   void Hide();
   // The parent was destroyed: it is never committed again.
@@ -60,9 +60,11 @@ class WidgetSurface {
   struct Buffer;
 
  private:
-  Buffer* FreeBuffer(int width, int height);
+  // A buffer `width` x `height` that the compositor does not hold: one made
+  // before, or a new one; null when none can be made.
+  Buffer* IdleBuffer(int width, int height);
   // Damages the parent over `area` (its logical pixels), for its next commit.
-  void DamageParent(const WidgetRect& area);
+  void DamageParent(const Rect& area);
 
   wl_surface* parent_;
   wl_surface* surface_ = nullptr;

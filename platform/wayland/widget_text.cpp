@@ -14,19 +14,19 @@ void SetRgb(cairo_t* cr, unsigned rgb) {
                        (rgb & 0xFF) / 255.0);
 }
 
-void FillRect(cairo_t* cr, unsigned rgb, const WidgetRect& r) {
+void FillRect(cairo_t* cr, unsigned rgb, const Rect& r) {
   if (r.Empty()) return;
   SetRgb(cr, rgb);
   cairo_rectangle(cr, r.x, r.y, r.width, r.height);
   cairo_fill(cr);
 }
 
-void Bevel(cairo_t* cr, const WidgetRect& r, unsigned topLeft, unsigned bottomRight) {
+void Bevel(cairo_t* cr, const Rect& r, unsigned topLeft, unsigned bottomRight) {
   if (r.Empty()) return;
-  FillRect(cr, topLeft, WidgetRect{r.x, r.y, r.width, 1});
-  FillRect(cr, topLeft, WidgetRect{r.x, r.y, 1, r.height});
-  FillRect(cr, bottomRight, WidgetRect{r.x, r.y + r.height - 1, r.width, 1});
-  FillRect(cr, bottomRight, WidgetRect{r.x + r.width - 1, r.y, 1, r.height});
+  FillRect(cr, topLeft, Rect{r.x, r.y, r.width, 1});
+  FillRect(cr, topLeft, Rect{r.x, r.y, 1, r.height});
+  FillRect(cr, bottomRight, Rect{r.x, r.y + r.height - 1, r.width, 1});
+  FillRect(cr, bottomRight, Rect{r.x + r.width - 1, r.y, 1, r.height});
 }
 
 // --- Text
@@ -77,7 +77,7 @@ int WidgetFont::Width(const std::string& text) const {
 }
 
 void WidgetFont::Draw(cairo_t* cr, unsigned rgb, int x, int baseline, const std::string& text,
-                      const WidgetRect& clip) const {
+                      const Rect& clip) const {
   if (text.empty() || clip.Empty()) return;
   cairo_save(cr);
   cairo_rectangle(cr, clip.x, clip.y, clip.width, clip.height);

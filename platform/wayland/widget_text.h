@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/wayland/widget_layout.h"
+#include "platform/rect.h"
 
 typedef struct _PangoFontDescription PangoFontDescription;
 
@@ -20,10 +20,10 @@ namespace platform {
 
 // 0xRRGGBB as cairo's source colour.
 void SetRgb(cairo_t* cr, unsigned rgb);
-void FillRect(cairo_t* cr, unsigned rgb, const WidgetRect& r);
+void FillRect(cairo_t* cr, unsigned rgb, const Rect& r);
 // A 1-pixel frame: `topLeft` along the top and left edges, `bottomRight`
 // along the bottom and right ones.
-void Bevel(cairo_t* cr, const WidgetRect& r, unsigned topLeft, unsigned bottomRight);
+void Bevel(cairo_t* cr, const Rect& r, unsigned topLeft, unsigned bottomRight);
 
 // A sans face by pixel size, as the X11 widgets ask fontconfig for it
 // ("sans", pixelsize).
@@ -43,7 +43,7 @@ class WidgetFont {
   // Draws `text` in `rgb` with its baseline's origin at (x, baseline),
   // nothing of it outside `clip`.
   void Draw(cairo_t* cr, unsigned rgb, int x, int baseline, const std::string& text,
-            const WidgetRect& clip) const;
+            const Rect& clip) const;
 
  private:
   int pixels_;

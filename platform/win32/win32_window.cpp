@@ -48,7 +48,6 @@ Win32Window::Win32Window(TForm& form) : FormWindow(form) {
   if (TStatusBar* bar = form.FindStatusBar()) {
     bar_ = win32::CreateStatusBar(window_, this);
     bar->SetPeer(this);
-    StatusBarChanged();
   }
 }
 
@@ -85,9 +84,8 @@ void Win32Window::Show() {
 
 bool Win32Window::Showing() const { return win32::Visible(window_); }
 
-void Win32Window::StatusBarChanged() {
+void Win32Window::StatusBarChanged(const StatusBarLayout& layout) {
   if (bar_ == nullptr) return;
-  const StatusBarLayout layout = Panels();
   std::vector<int> edges;
   std::vector<std::string> texts;
   for (const PanelLayout& panel : layout.panels) {

@@ -31,7 +31,7 @@ class Win32Window : public FormWindow, public win32::WindowEvents {
   void Show() override;
   bool Shown() const override { return shown_; }
   bool Showing() const override;
-  void StatusBarChanged() override;
+  void StatusBarChanged(const StatusBarLayout& layout) override;
 
   // FormWindow's native side.
   void Invalidate() override;

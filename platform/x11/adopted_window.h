@@ -31,7 +31,7 @@ class AdoptedWindow final : public X11Window {
   void BoundsChanged() override {}
   // Drawn into whether or not its owner shows it.
   void Show() override;
-  void StatusBarChanged() override {}
+  void StatusBarChanged(const StatusBarLayout&) override {}
 
  private:
   void HandleWindowEvent(const XEvent& event) override;

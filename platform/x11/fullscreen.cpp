@@ -69,7 +69,7 @@ CoverMethod ChooseCoverMethod(const WindowManagerTraits& wm, std::size_t monitor
   return wm.above ? CoverMethod::kSpan : CoverMethod::kFullscreen;
 }
 
-ScreenRect ScreenCover::Plan() {
+Rect ScreenCover::Plan() {
   Connection& c = Server();
   monitors_ = QueryMonitors(c.display, c.screen);
   WindowManagerTraits wm;
@@ -91,9 +91,9 @@ ScreenRect ScreenCover::Plan() {
   return BoundingRect(monitors_);
 }
 
-ScreenRect ScreenCover::Begin(Window window) {
+Rect ScreenCover::Begin(Window window) {
   Connection& c = Server();
-  const ScreenRect area = Plan();
+  const Rect area = Plan();
   // Window managers read the initial state when they take the window on;
   // without one it does no harm, and one started later finds it.
   std::vector<Atom> states;
@@ -145,7 +145,7 @@ void ScreenCover::Complete(Window window, int width, int height) {
       // A window manager that sizes windows itself has done so before
       // mapping the window (some move it only after mapping it, so only the
       // size tells); full-screen on one monitor is then the most it gives.
-      const ScreenRect area = BoundingRect(monitors_);
+      const Rect area = BoundingRect(monitors_);
       if (width != area.width || height != area.height) {
         SendState(window, true, c.netWmStateFullscreen, c.netWmStateAbove);
       }
@@ -158,7 +158,7 @@ void ScreenCover::Complete(Window window, int width, int height) {
 void ScreenCover::ScreenChanged(Window window, bool mapped, int width, int height) {
   Connection& c = Server();
   const CoverMethod before = method_;
-  const ScreenRect area = Plan();
+  const Rect area = Plan();
   if (method_ == CoverMethod::kSpan && before != CoverMethod::kSpan) {
     SendState(window, false, c.netWmStateFullscreen, None);
   }
@@ -183,7 +183,7 @@ void Maximize(Window window, int& width, int& height) {
   SetStates(window, {c.netWmStateMaxVert, c.netWmStateMaxHorz});
   if (!WindowManagerRunning()) {
     // Nobody else will maximise the window: cover the screen ourselves.
-    const ScreenRect root = RootRect(c.display, c.screen);
+    const Rect root = RootRect(c.display, c.screen);
     width = root.width;
     height = root.height;
     XMoveResizeWindow(c.display, window, 0, 0, static_cast<unsigned>(width),

@@ -45,7 +45,7 @@ class ScreenCover {
   // Chooses how to cover the screen as it is now, before `window` is
   // mapped: sets its initial state and normal hints, moves and sizes it, and
   // follows the root window's size. Returns the area it now has.
-  ScreenRect Begin(Window window);
+  Rect Begin(Window window);
   // The window is mapped, `width` x `height`: asks the window manager for
   // what the initial state did not bring.
   void Mapped(Window window, int width, int height);
@@ -54,12 +54,12 @@ class ScreenCover {
 
  private:
   // Chooses how to cover the screen as it is now and where the window goes.
-  ScreenRect Plan();
+  Rect Plan();
   void Complete(Window window, int width, int height);
 
   CoverMethod method_ = CoverMethod::kSelf;
-  std::vector<ScreenRect> monitors_;  // as last planned for
-  bool pending_ = false;              // Complete is due once the window is mapped
+  std::vector<Rect> monitors_;  // as last planned for
+  bool pending_ = false;        // Complete is due once the window is mapped
 };
 
 // Shows `window` maximised: the window manager's maximised states, or, where

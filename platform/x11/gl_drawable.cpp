@@ -72,7 +72,7 @@ bool GlDrawable::MakeCurrent(GLXContext context) {
     // before GL's limit is known, which a stand-in child tells, unmapped and
     // 1 x 1. Where GL always draws into the child, the stand-in is that
     // child, sized and mapped once the limit is known.
-    const ScreenRect screen = RootRect(display_, DefaultScreen(display_));
+    const Rect screen = RootRect(display_, DefaultScreen(display_));
     const bool standIn =
         childPolicy_ == Child::kAlways || (childPolicy_ == Child::kWhenOversized &&
                                            (width_ > screen.width || height_ > screen.height));

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/widget_layout.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/keyboard_map.h"
 #include "platform/x11/screens.h"
@@ -16,49 +17,10 @@
 namespace platform {
 namespace {
 
-enum Colour : std::size_t { kFace, kText, kButtonFace, kButtonFrame, kShadow, kHighlight };
-constexpr std::uint32_t kFaceRgb = 0xF0F0F0;
-constexpr std::uint32_t kTextRgb = 0x000000;
-constexpr std::uint32_t kButtonFaceRgb = 0xE1E1E1;
-constexpr std::uint32_t kButtonFrameRgb = 0x707070;
-constexpr std::uint32_t kShadowRgb = 0xA0A0A0;
-constexpr std::uint32_t kHighlightRgb = 0xFFFFFF;
-
-// Layout in pixels at 96 DPI. The box grows with the DPI (Xft.dpi) as its
-// text does, so that on a high-DPI screen the larger text keeps its margins
-// and fits the OK button; below 96 DPI it keeps these sizes.
-struct Layout {
-  int margin = 12;     // around the text and below the button
-  int buttonGap = 14;  // between the last text line and the button
-  int buttonWidth = 75;
-  int buttonHeight = 23;
-  int minWidth = 180;
-};
+// The box grows with the DPI (Xft.dpi) as its text does, so that on a
+// high-DPI screen the larger text keeps its margins and fits the OK button;
+// below 96 DPI it keeps its sizes at 96 DPI.
 constexpr double kBaseDpi = 96;
-constexpr int kBaseFontPixels = 12;  // 9 points at 96 DPI
-
-Layout Scaled(double scale) {
-  auto scaled = [scale](int pixels) { return static_cast<int>(std::lround(pixels * scale)); };
-  const Layout base;
-  return Layout{scaled(base.margin), scaled(base.buttonGap), scaled(base.buttonWidth),
-                scaled(base.buttonHeight), scaled(base.minWidth)};
-}
-
-const char kButtonText[] = "OK";
-
-// Lines end at "\r\n" or a bare "\n"; an empty line still takes its height.
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines(1);
-  for (char c : text) {
-    if (c == '\n') {
-      if (!lines.back().empty() && lines.back().back() == '\r') lines.back().pop_back();
-      lines.emplace_back();
-    } else {
-      lines.back() += c;
-    }
-  }
-  return lines;
-}
 
 }  // namespace
 
@@ -67,12 +29,9 @@ struct MessageBoxWindow::Impl {
        const std::string& text);
   ~Impl();
 
-  bool InButton(int x, int y) const {
-    return x >= buttonX && x < buttonX + layout.buttonWidth && y >= buttonY &&
-           y < buttonY + layout.buttonHeight;
-  }
-  // Sizes the box and places the button for the font and layout; returns
-  // the width that the longest line asks for, which may exceed the screen's.
+  bool InButton(int x, int y) const { return box.button.Contains(x, y); }
+  // Lays the box out for the font and metrics; returns the width that the
+  // longest line asks for, which may exceed the screen's.
   int Measure(int screenWidth);
   void SetProperties(Window owner, const std::string& title);
   void TakeFocus();
@@ -82,19 +41,15 @@ struct MessageBoxWindow::Impl {
   int screen;
   WidgetColors colors;
   XftFont* font;
-  Layout layout;
+  BoxMetrics metrics;
   std::vector<std::string> lines;  // UTF-8
-  int width = 0;                   // pixels
-  int height = 0;                  // pixels
-  int buttonX = 0;                 // pixels, the OK button's top-left corner in the window
-  int buttonY = 0;
-  ScreenRect place;  // the window's rectangle on the root
+  BoxLayout box;                   // pixels, in the window
+  Rect place;                      // the window's rectangle on the root
   Window window = None;
   std::unique_ptr<BackBuffer> buffer;
   Atom wmProtocols;
   Atom wmDeleteWindow;
-  bool pressed = false;  // button 1 went down on OK and is still down
-  bool hot = false;      // ... and the pointer is over OK now
+  PushButton button;  // OK
   bool focusPending = false;
   bool dismissed = false;
 };
@@ -104,42 +59,43 @@ MessageBoxWindow::Impl::Impl(::Display* display, int screen, Window owner, const
     : display(display),
       screen(screen),
       colors(display, screen,
-             {kFaceRgb, kTextRgb, kButtonFaceRgb, kButtonFrameRgb, kShadowRgb, kHighlightRgb}),
+             {look::kFace, look::kText, look::kButtonFace, look::kButtonFrame, look::kShadow,
+              look::kHighlight}),
       font(OpenWidgetFont(display, screen)),
       lines(SplitLines(text)),
       wmProtocols(XInternAtom(display, "WM_PROTOCOLS", False)),
       wmDeleteWindow(XInternAtom(display, "WM_DELETE_WINDOW", False)) {
   // The box lies wholly on one monitor, the one the user looks at: where the
   // pointer is, unless the owner does not show there.
-  const ScreenRect monitor = DialogArea(display, screen, owner);
+  const Rect monitor = DialogArea(display, screen, owner);
   const int screenWidth = monitor.width;
   const int screenHeight = monitor.height;
   double scale = std::max(FontDpi(font) / kBaseDpi, 1.0);
-  layout = Scaled(scale);
+  metrics = WindowBoxMetrics(scale);
   int wanted = Measure(screenWidth);
   // A box too big for the monitor at the DPI's size comes down to one that
   // fits, by pixel size, but not below its size at 96 DPI.
-  while (scale > 1 && (wanted > screenWidth || height > screenHeight)) {
+  while (scale > 1 && (wanted > screenWidth || box.height > screenHeight)) {
     const double fit = std::min(static_cast<double>(screenWidth) / wanted,
-                                static_cast<double>(screenHeight) / height);
-    scale = std::max(std::min(scale * fit, scale - 1.0 / kBaseFontPixels), 1.0);
+                                static_cast<double>(screenHeight) / box.height);
+    scale = std::max(std::min(scale * fit, scale - 1.0 / kWidgetFontPixels), 1.0);
     if (font) XftFontClose(display, font);
-    const int pixels = static_cast<int>(std::lround(kBaseFontPixels * scale));
+    const int pixels = static_cast<int>(std::lround(kWidgetFontPixels * scale));
     font = OpenFontFitting(display, screen, pixels, std::numeric_limits<int>::max());
-    layout = Scaled(scale);
+    metrics = WindowBoxMetrics(scale);
     wanted = Measure(screenWidth);
   }
-  place = CentredIn(monitor, width, height);
+  place = CentredCutToFit(monitor, box.width, box.height);
 
   XSetWindowAttributes attributes{};
-  attributes.background_pixel = colors[kFace].pixel;
+  attributes.background_pixel = colors.Of(look::kFace).pixel;
   attributes.border_pixel = BlackPixel(display, screen);
   attributes.colormap = DefaultColormap(display, screen);
   // StructureNotify brings the MapNotify after which the box takes the focus.
   attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                           Button1MotionMask | StructureNotifyMask;
   window = XCreateWindow(display, RootWindow(display, screen), place.x, place.y,
-                         static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                         static_cast<unsigned>(box.width), static_cast<unsigned>(box.height), 0,
                          DefaultDepth(display, screen), InputOutput, DefaultVisual(display, screen),
                          CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
   buffer = std::make_unique<BackBuffer>(display, screen, window);
@@ -159,14 +115,10 @@ int MessageBoxWindow::Impl::Measure(int screenWidth) {
   for (const std::string& line : lines) {
     textWidth = std::max(textWidth, TextWidth(display, font, line));
   }
-  const int textHeight = static_cast<int>(lines.size()) * FontLineHeight(font);
-  const int wanted = std::max(
-      {textWidth + 2 * layout.margin, layout.buttonWidth + 2 * layout.margin, layout.minWidth});
-  width = std::min(wanted, std::max(screenWidth, layout.minWidth));
-  height = layout.margin + textHeight + layout.buttonGap + layout.buttonHeight + layout.margin;
-  buttonX = (width - layout.buttonWidth) / 2;
-  buttonY = layout.margin + textHeight + layout.buttonGap;
-  return wanted;
+  // The title is the window manager's to draw.
+  box = LayoutBox(metrics, textWidth, 0, static_cast<int>(lines.size()), FontLineHeight(font),
+                  screenWidth);
+  return box.wantedWidth;
 }
 
 void MessageBoxWindow::Impl::SetProperties(Window owner, const std::string& title) {
@@ -203,8 +155,8 @@ void MessageBoxWindow::Impl::SetProperties(Window owner, const std::string& titl
     size->flags = PPosition | PSize | PMinSize | PMaxSize;
     size->x = place.x;
     size->y = place.y;
-    size->width = size->min_width = size->max_width = width;
-    size->height = size->min_height = size->max_height = height;
+    size->width = size->min_width = size->max_width = box.width;
+    size->height = size->min_height = size->max_height = box.height;
     XSetWMNormalHints(display, window, size);
     XFree(size);
   }
@@ -232,37 +184,25 @@ void MessageBoxWindow::Impl::TakeFocus() {
 }
 
 void MessageBoxWindow::Impl::Paint() {
-  buffer->Resize(width, height);
-  buffer->Fill(colors[kFace], 0, 0, width, height);
+  buffer->Resize(box.width, box.height);
+  buffer->Fill(colors.Of(look::kFace), 0, 0, box.width, box.height);
   const int lineHeight = FontLineHeight(font);
   const int ascent = font ? font->ascent : 0;
-  XRectangle textArea;
-  textArea.x = layout.margin;
-  textArea.y = 0;
-  textArea.width = static_cast<unsigned short>(std::max(width - 2 * layout.margin, 0));
-  textArea.height = static_cast<unsigned short>(buttonY);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    DrawTextClipped(buffer->draw(), colors[kText], font, layout.margin,
-                    layout.margin + static_cast<int>(i) * lineHeight + ascent, lines[i], textArea);
+    DrawTextClipped(buffer->draw(), colors.Of(look::kText), font, box.text.x,
+                    box.text.y + static_cast<int>(i) * lineHeight + ascent, lines[i], box.textClip);
   }
 
-  const bool down = pressed && hot;
-  buffer->Fill(colors[kButtonFace], buttonX, buttonY, layout.buttonWidth, layout.buttonHeight);
-  buffer->Bevel(buttonX, buttonY, layout.buttonWidth, layout.buttonHeight, colors[kButtonFrame],
-                colors[kButtonFrame]);
-  buffer->Bevel(buttonX + 1, buttonY + 1, layout.buttonWidth - 2, layout.buttonHeight - 2,
-                colors[down ? kShadow : kHighlight], colors[down ? kHighlight : kShadow]);
-  // A pressed button's label moves one pixel down and right, as on a real key.
-  const int shift = down ? 1 : 0;
-  XRectangle face;
-  face.x = static_cast<short>(buttonX + 2);
-  face.y = static_cast<short>(buttonY + 2);
-  face.width = static_cast<unsigned short>(layout.buttonWidth - 4);
-  face.height = static_cast<unsigned short>(layout.buttonHeight - 4);
-  DrawTextClipped(
-      buffer->draw(), colors[kText], font,
-      buttonX + (layout.buttonWidth - TextWidth(display, font, kButtonText)) / 2 + shift,
-      buttonY + (layout.buttonHeight - lineHeight) / 2 + ascent + shift, kButtonText, face);
+  const Rect& k = box.button;
+  const ButtonLook b =
+      LookOfButton(k, button.Down(), TextWidth(display, font, kBoxButtonText), lineHeight, ascent);
+  buffer->Fill(colors.Of(look::kButtonFace), k.x, k.y, k.width, k.height);
+  buffer->Bevel(k.x, k.y, k.width, k.height, colors.Of(look::kButtonFrame),
+                colors.Of(look::kButtonFrame));
+  buffer->Bevel(b.bevel.x, b.bevel.y, b.bevel.width, b.bevel.height, colors.Of(b.bevelTopLeft),
+                colors.Of(b.bevelBottomRight));
+  DrawTextClipped(buffer->draw(), colors.Of(look::kText), font, b.labelX, b.labelBaseline,
+                  kBoxButtonText, b.labelClip);
   buffer->CopyToWindow();
 }
 
@@ -286,32 +226,27 @@ void MessageBoxWindow::HandleEvent(const XEvent& event) {
     case MapNotify:
       d.TakeFocus();
       break;
-    case KeyPress: {
-      const Word code = KeyboardOf(d.display).VirtualKey(event.xkey);
-      if (code == VK_RETURN || code == VK_NUMPAD_ENTER || code == VK_SPACE || code == VK_ESCAPE) {
-        d.dismissed = true;
-      }
+    case KeyPress:
+      if (DismissesBox(KeyboardOf(d.display).VirtualKey(event.xkey))) d.dismissed = true;
       break;
-    }
     case ButtonPress:
-      if (event.xbutton.button == Button1 && d.InButton(event.xbutton.x, event.xbutton.y)) {
-        d.pressed = d.hot = true;
+      if (event.xbutton.button == Button1 &&
+          d.button.Press(d.InButton(event.xbutton.x, event.xbutton.y))) {
         d.Paint();
       }
       break;
     case MotionNotify:
-      if (d.pressed && d.hot != d.InButton(event.xmotion.x, event.xmotion.y)) {
-        d.hot = !d.hot;
+      if (d.button.Move(d.InButton(event.xmotion.x, event.xmotion.y))) d.Paint();
+      break;
+    case ButtonRelease: {
+      bool clicked = false;
+      if (event.xbutton.button == Button1 &&
+          d.button.Release(d.InButton(event.xbutton.x, event.xbutton.y), clicked)) {
+        if (clicked) d.dismissed = true;
         d.Paint();
       }
       break;
-    case ButtonRelease:
-      if (event.xbutton.button == Button1 && d.pressed) {
-        d.pressed = false;
-        if (d.InButton(event.xbutton.x, event.xbutton.y)) d.dismissed = true;
-        d.Paint();
-      }
-      break;
+    }
     case ClientMessage:
       if (event.xclient.message_type == d.wmProtocols && event.xclient.format == 32 &&
           static_cast<Atom>(event.xclient.data.l[0]) == d.wmDeleteWindow) {

@@ -68,9 +68,9 @@ void OwnWindow::CreateXWindow(Visual* visual, int depth) {
   gl_.Attach(d, window_, f.ClientWidth(), f.ClientHeight());
   ApplyProperties();
   if (TStatusBar* bar = f.FindStatusBar()) {
-    statusBar_ = std::make_unique<StatusBarView>(d, c.screen, window_);
+    statusBar_ =
+        std::make_unique<StatusBarView>(d, c.screen, window_, f.ClientWidth(), f.ClientHeight());
     bar->SetPeer(this);
-    SyncStatusBar();
   }
   WatchOwnWindow();
 }
@@ -170,7 +170,7 @@ void OwnWindow::Show() {
   int width = form().ClientWidth();
   int height = form().ClientHeight();
   if (CoversScreen()) {
-    const ScreenRect area = cover_.Begin(window_);
+    const Rect area = cover_.Begin(window_);
     width = area.width;
     height = area.height;
   } else if (form().WindowState() == wsMaximized) {
@@ -195,24 +195,15 @@ void OwnWindow::ScreenChanged() {
 
 void OwnWindow::ClientSizeChanged(int width, int height) {
   X11Window::ClientSizeChanged(width, height);
-  SyncStatusBar();
+  if (statusBar_ != nullptr) statusBar_->ParentResized(width, height);
 }
 
 bool OwnWindow::Owns(Window w) const {
   return X11Window::Owns(w) || (statusBar_ != nullptr && w == statusBar_->window());
 }
 
-void OwnWindow::StatusBarChanged() { SyncStatusBar(); }
-
-void OwnWindow::SyncStatusBar() {
-  if (statusBar_ == nullptr) return;
-  const StatusBarLayout layout = Panels();
-  std::vector<PanelView> panels;
-  panels.reserve(layout.panels.size());
-  for (const PanelLayout& p : layout.panels) panels.push_back(PanelView{p.width, p.text});
-  statusBar_->Place(form().ClientWidth(), form().ClientHeight(), layout.height);
-  statusBar_->SetPanels(panels);
-  statusBar_->SetVisible(layout.visible);
+void OwnWindow::StatusBarChanged(const StatusBarLayout& layout) {
+  if (statusBar_ != nullptr) statusBar_->SetLayout(layout);
 }
 
 void OwnWindow::HandleEvent(const XEvent& event) {

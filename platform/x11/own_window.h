@@ -28,7 +28,7 @@ class OwnWindow final : public X11Window {
   // Moves and sizes the X window to the form's restored geometry.
   void BoundsChanged() override;
   void Show() override;
-  void StatusBarChanged() override;
+  void StatusBarChanged(const StatusBarLayout& layout) override;
 
   bool Owns(Window w) const override;
   // The status bar's events and the input first, then X11Window's.
@@ -51,7 +51,6 @@ class OwnWindow final : public X11Window {
   bool Recreate(Visual* visual, int depth);
   void DestroyXWindow();
   void ApplyProperties();
-  void SyncStatusBar();
   // Input: keys, buttons, wheel and motion (x11_input.cpp). True when the
   // event was one.
   bool HandleInput(const XEvent& event);

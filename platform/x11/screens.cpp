@@ -7,27 +7,26 @@
 
 namespace platform {
 
-ScreenRect RootRect(::Display* display, int screen) {
+Rect RootRect(::Display* display, int screen) {
   Window root = None;
   int x = 0, y = 0;
   unsigned width = 0, height = 0, border = 0, depth = 0;
   if (!XGetGeometry(display, RootWindow(display, screen), &root, &x, &y, &width, &height, &border,
                     &depth)) {
-    return ScreenRect{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
+    return Rect{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
   }
-  return ScreenRect{0, 0, static_cast<int>(width), static_cast<int>(height)};
+  return Rect{0, 0, static_cast<int>(width), static_cast<int>(height)};
 }
 
-std::vector<ScreenRect> QueryMonitors(::Display* display, int screen) {
-  std::vector<ScreenRect> monitors;
+std::vector<Rect> QueryMonitors(::Display* display, int screen) {
+  std::vector<Rect> monitors;
   int eventBase = 0, errorBase = 0;
   if (XineramaQueryExtension(display, &eventBase, &errorBase)) {
     int count = 0;
     XineramaScreenInfo* heads = XineramaQueryScreens(display, &count);
     // In Xinerama's order: _NET_WM_FULLSCREEN_MONITORS names monitors by it.
     for (int i = 0; heads != nullptr && i < count; ++i) {
-      monitors.push_back(
-          ScreenRect{heads[i].x_org, heads[i].y_org, heads[i].width, heads[i].height});
+      monitors.push_back(Rect{heads[i].x_org, heads[i].y_org, heads[i].width, heads[i].height});
     }
     if (heads != nullptr) XFree(heads);
   }
@@ -35,8 +34,8 @@ std::vector<ScreenRect> QueryMonitors(::Display* display, int screen) {
   return monitors;
 }
 
-ScreenRect DialogArea(::Display* display, int screen, Window owner) {
-  const std::vector<ScreenRect> monitors = QueryMonitors(display, screen);
+Rect DialogArea(::Display* display, int screen, Window owner) {
+  const std::vector<Rect> monitors = QueryMonitors(display, screen);
   const Window root = RootWindow(display, screen);
   Window rootReturn = None, child = None;
   int px = -1, py = -1, winX = 0, winY = 0;
@@ -46,7 +45,7 @@ ScreenRect DialogArea(::Display* display, int screen, Window owner) {
   if (!XQueryPointer(display, root, &rootReturn, &child, &px, &py, &winX, &winY, &mask)) {
     px = py = -1;
   }
-  ScreenRect ownerRect;
+  Rect ownerRect;
   XWindowAttributes attributes;
   if (owner != None && XGetWindowAttributes(display, owner, &attributes) &&
       attributes.map_state == IsViewable) {

@@ -12,16 +12,16 @@ namespace platform {
 
 // The root window's present size. (DisplayWidth and DisplayHeight keep the
 // size the screen had when the connection opened.)
-ScreenRect RootRect(::Display* display, int screen);
+Rect RootRect(::Display* display, int screen);
 
 // The monitors as Xinerama lists them (RandR servers answer Xinerama
 // queries too), the primary first; without Xinerama, the root window as one
 // monitor. Never empty.
-std::vector<ScreenRect> QueryMonitors(::Display* display, int screen);
+std::vector<Rect> QueryMonitors(::Display* display, int screen);
 
 // The monitor a dialog of `owner` (None for no owner) goes on: see
 // DialogMonitor.
-ScreenRect DialogArea(::Display* display, int screen, Window owner);
+Rect DialogArea(::Display* display, int screen, Window owner);
 
 // True when the running window manager lists `atom` in _NET_SUPPORTED.
 bool WindowManagerSupports(Atom atom);

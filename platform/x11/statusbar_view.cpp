@@ -4,33 +4,11 @@
 
 #include <algorithm>
 
+#include "platform/widget_layout.h"
 #include "platform/x11/xft_text.h"
 
 namespace platform {
 namespace {
-
-// Classic desktop status bar colours, 0xRRGGBB, in the order WidgetColors
-// holds them.
-enum Colour : std::size_t { kFace, kShadow, kHighlight, kText };
-constexpr std::uint32_t kFaceRgb = 0xF0F0F0;
-constexpr std::uint32_t kShadowRgb = 0xA0A0A0;
-constexpr std::uint32_t kHighlightRgb = 0xFFFFFF;
-constexpr std::uint32_t kTextRgb = 0x000000;
-
-constexpr int kTopMargin = 2;    // pixels of bar face above the panels
-constexpr int kPanelGap = 2;     // pixels between one panel's frame and the next
-constexpr int kTextPadding = 3;  // pixels between a panel's left border and its text
-// The text's size: 9 points at 96 DPI. It is given in pixels because the bar
-// keeps its height on every screen; a size in points would grow with the DPI
-// and no longer fit.
-constexpr int kFontPixels = 12;
-
-bool SamePanels(const std::vector<PanelView>& a, const std::vector<PanelView>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const PanelView& x, const PanelView& y) {
-                      return x.width == y.width && x.text == y.text;
-                    });
-}
 
 Window CreateBarWindow(::Display* display, int screen, Window parent, unsigned long background) {
   // The parent is usually an OpenGL window whose visual need not be the
@@ -54,12 +32,14 @@ Window CreateBarWindow(::Display* display, int screen, Window parent, unsigned l
 }  // namespace
 
 struct StatusBarView::Impl {
-  Impl(::Display* display, int screen, Window parent)
+  Impl(::Display* display, int screen, Window parent, int parentWidth, int parentHeight)
       : display(display),
         screen(screen),
-        colors(display, screen, {kFaceRgb, kShadowRgb, kHighlightRgb, kTextRgb}),
-        window(CreateBarWindow(display, screen, parent, colors[kFace].pixel)),
-        buffer(display, screen, window) {}
+        colors(display, screen, {look::kFace, look::kShadow, look::kHighlight, look::kText}),
+        window(CreateBarWindow(display, screen, parent, colors.Of(look::kFace).pixel)),
+        buffer(display, screen, window),
+        parentWidth(parentWidth),
+        parentHeight(parentHeight) {}
 
   ~Impl() {
     if (font) XftFontClose(display, font);
@@ -78,36 +58,48 @@ struct StatusBarView::Impl {
 
   // Picks the font for the panels' inner height, the text's clip.
   void FitFont() {
-    const int rows = std::max(height - kTopMargin - 2, 1);
+    const int rows = BarTextRows(height);
     if (rows == fontRows) return;
     if (font) XftFontClose(display, font);
-    font = OpenFontFitting(display, screen, kFontPixels, rows);
+    font = OpenFontFitting(display, screen, kWidgetFontPixels, rows);
     fontRows = rows;
   }
 
   void Render() {
     FitFont();
-    buffer.Fill(colors[kFace], 0, 0, width, height);
-    const int top = kTopMargin;
-    const int panelHeight = height - top;
-    const int lineHeight = FontLineHeight(font);
-    const int baseline = top + (panelHeight - lineHeight) / 2 + (font ? font->ascent : 0);
-    int left = 0;
-    for (std::size_t i = 0; i < panels.size() && left < width; ++i) {
-      const bool last = i + 1 == panels.size();
-      const int right = last ? width : left + std::max(panels[i].width, 0);
-      const int frameWidth = last ? right - left : right - left - kPanelGap;
-      if (frameWidth >= 2 && panelHeight >= 2) {
-        buffer.Bevel(left, top, frameWidth, panelHeight, colors[kShadow], colors[kHighlight]);
-        XRectangle inside;
-        inside.x = static_cast<short>(left + 1);
-        inside.y = static_cast<short>(top + 1);
-        inside.width = static_cast<unsigned short>(frameWidth - 2);
-        inside.height = static_cast<unsigned short>(panelHeight - 2);
-        DrawTextClipped(buffer.draw(), colors[kText], font, left + 1 + kTextPadding, baseline,
-                        panels[i].text, inside);
-      }
-      left = right;
+    buffer.Fill(colors.Of(look::kFace), 0, 0, width, height);
+    const int baseline = BarBaseline(height, FontLineHeight(font), font ? font->ascent : 0);
+    std::vector<int> widths;
+    for (const PanelLayout& p : panels) widths.push_back(p.width);
+    for (const PanelFrame& f : PanelFrames(widths, width, height)) {
+      buffer.Bevel(f.frame.x, f.frame.y, f.frame.width, f.frame.height, colors.Of(look::kShadow),
+                   colors.Of(look::kHighlight));
+      DrawTextClipped(buffer.draw(), colors.Of(look::kText), font, f.textX, baseline,
+                      panels[f.panel].text, f.inside);
+    }
+  }
+
+  // Docks the bar along the bottom of the parent's client area.
+  void Place() {
+    const int newWidth = std::max(parentWidth, 1);
+    const int newHeight = std::max(barHeight, 1);
+    if (windowGone) return;
+    XMoveResizeWindow(display, window, 0, parentHeight - newHeight, static_cast<unsigned>(newWidth),
+                      static_cast<unsigned>(newHeight));
+    if (newWidth == width && newHeight == height) return;
+    width = newWidth;
+    height = newHeight;
+    Paint();
+  }
+
+  void SetVisible(bool on) {
+    if (on == visible || windowGone) return;
+    visible = on;
+    if (on) {
+      XMapRaised(display, window);
+      Paint();
+    } else {
+      XUnmapWindow(display, window);
     }
   }
 
@@ -118,52 +110,41 @@ struct StatusBarView::Impl {
   XftFont* font = nullptr;
   int fontRows = 0;  // pixels: the inner panel height that `font` was chosen for
   BackBuffer buffer;
-  std::vector<PanelView> panels;
-  int width = 1;   // pixels
-  int height = 1;  // pixels
+  std::vector<PanelLayout> panels;
+  int parentWidth, parentHeight;  // pixels: the parent's client area
+  int barHeight = 1;              // pixels, as the form asks
+  int width = 1;                  // pixels
+  int height = 1;                 // pixels
   bool visible = false;
   bool stale = true;        // the back buffer does not show the current panels
   bool windowGone = false;  // destroyed with its parent; nothing left to free
 };
 
-StatusBarView::StatusBarView(::Display* display, int screen, Window parent)
-    : impl_(std::make_unique<Impl>(display, screen, parent)) {}
+StatusBarView::StatusBarView(::Display* display, int screen, Window parent, int parentWidth,
+                             int parentHeight)
+    : impl_(std::make_unique<Impl>(display, screen, parent, parentWidth, parentHeight)) {}
 
 StatusBarView::~StatusBarView() = default;
 
 Window StatusBarView::window() const { return impl_->window; }
 
-void StatusBarView::Place(int parentWidth, int parentHeight, int height) {
+void StatusBarView::SetLayout(const StatusBarLayout& layout) {
   Impl& d = *impl_;
-  const int width = std::max(parentWidth, 1);
-  height = std::max(height, 1);
-  if (d.windowGone) return;
-  XMoveResizeWindow(d.display, d.window, 0, parentHeight - height, static_cast<unsigned>(width),
-                    static_cast<unsigned>(height));
-  if (width == d.width && height == d.height) return;
-  d.width = width;
-  d.height = height;
-  d.Paint();
-}
-
-void StatusBarView::SetVisible(bool visible) {
-  Impl& d = *impl_;
-  if (visible == d.visible || d.windowGone) return;
-  d.visible = visible;
-  if (visible) {
-    XMapRaised(d.display, d.window);
+  d.barHeight = layout.height;
+  d.Place();
+  if (layout.panels != d.panels) {
+    d.panels = layout.panels;
+    d.stale = true;
     d.Paint();
-  } else {
-    XUnmapWindow(d.display, d.window);
   }
+  d.SetVisible(layout.visible);
 }
 
-void StatusBarView::SetPanels(const std::vector<PanelView>& panels) {
+void StatusBarView::ParentResized(int width, int height) {
   Impl& d = *impl_;
-  if (SamePanels(panels, d.panels)) return;
-  d.panels = panels;
-  d.stale = true;
-  d.Paint();
+  d.parentWidth = width;
+  d.parentHeight = height;
+  d.Place();
 }
 
 void StatusBarView::HandleEvent(const XEvent& event) {

@@ -5,30 +5,27 @@
 #include <X11/Xlib.h>
 
 #include <memory>
-#include <string>
-#include <vector>
+
+#include "platform/backend.h"
 
 namespace platform {
 
-struct PanelView {
-  int width = 50;    // pixels; the last panel stretches to the bar's right end
-  std::string text;  // UTF-8
-};
-
 class StatusBarView {
  public:
-  // Creates the bar's window, unmapped, as a child of `parent`.
-  StatusBarView(::Display* display, int screen, Window parent);
+  // Creates the bar's window, unmapped, as a child of `parent`, whose client
+  // area is parentWidth x parentHeight pixels.
+  StatusBarView(::Display* display, int screen, Window parent, int parentWidth, int parentHeight);
   ~StatusBarView();
   StatusBarView(const StatusBarView&) = delete;
   StatusBarView& operator=(const StatusBarView&) = delete;
 
   Window window() const;
-  // Docks the bar along the bottom of a parent client area of the given size.
-  void Place(int parentWidth, int parentHeight, int height);
-  void SetVisible(bool visible);
+  // What the bar shows from now on: its panels, height and visibility.
   // Redraws when shown and something changed; cheap when nothing did.
-  void SetPanels(const std::vector<PanelView>& panels);
+  void SetLayout(const StatusBarLayout& layout);
+  // The parent's client area is now width x height pixels: the bar docks
+  // along its bottom.
+  void ParentResized(int width, int height);
   // Events whose window is window().
   void HandleEvent(const XEvent& event);
 

@@ -52,9 +52,13 @@ int TextWidth(::Display* display, XftFont* font, const std::string& text) {
 }
 
 void DrawTextClipped(XftDraw* draw, const XftColor& color, XftFont* font, int x, int baseline,
-                     const std::string& text, const XRectangle& clip) {
-  if (!draw || !font || text.empty() || clip.width == 0 || clip.height == 0) return;
-  XRectangle rect = clip;
+                     const std::string& text, const Rect& clip) {
+  XRectangle rect;
+  rect.x = static_cast<short>(clip.x);
+  rect.y = static_cast<short>(clip.y);
+  rect.width = static_cast<unsigned short>(clip.width);
+  rect.height = static_cast<unsigned short>(clip.height);
+  if (!draw || !font || text.empty() || rect.width == 0 || rect.height == 0) return;
   XftDrawSetClipRectangles(draw, 0, 0, &rect, 1);
   XftDrawStringUtf8(draw, &color, font, x, baseline, reinterpret_cast<const FcChar8*>(text.data()),
                     static_cast<int>(text.size()));
@@ -63,7 +67,7 @@ void DrawTextClipped(XftDraw* draw, const XftColor& color, XftFont* font, int x,
 
 WidgetColors::WidgetColors(::Display* display, int screen,
                            std::initializer_list<std::uint32_t> rgbs)
-    : display_(display), screen_(screen) {
+    : display_(display), screen_(screen), rgbs_(rgbs) {
   for (std::uint32_t rgb : rgbs) {
     // XRender channels are 16 bits wide; multiplying by 0x101 maps 0xFF to 0xFFFF.
     XRenderColor value;
@@ -82,6 +86,11 @@ WidgetColors::WidgetColors(::Display* display, int screen,
     colors_.push_back(color);
     allocated_.push_back(ok);
   }
+}
+
+const XftColor& WidgetColors::Of(std::uint32_t rgb) const {
+  const auto it = std::find(rgbs_.begin(), rgbs_.end(), rgb);
+  return colors_.at(static_cast<std::size_t>(it - rgbs_.begin()));
 }
 
 WidgetColors::~WidgetColors() {

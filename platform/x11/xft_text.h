@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/rect.h"
+
 namespace platform {
 
 // Opens the widgets' font, a sans face at about 9 points, falling back to any
@@ -40,7 +42,7 @@ int TextWidth(::Display* display, XftFont* font, const std::string& text);
 // Draws UTF-8 `text` with its baseline origin at (x, baseline), nothing of it
 // outside `clip` (drawable coordinates, pixels).
 void DrawTextClipped(XftDraw* draw, const XftColor& color, XftFont* font, int x, int baseline,
-                     const std::string& text, const XRectangle& clip);
+                     const std::string& text, const Rect& clip);
 
 // Colours in the screen's default visual and colormap, given as 0xRRGGBB,
 // allocated together and freed together. A colour the server cannot give
@@ -52,11 +54,13 @@ class WidgetColors {
   WidgetColors(const WidgetColors&) = delete;
   WidgetColors& operator=(const WidgetColors&) = delete;
 
-  const XftColor& operator[](std::size_t index) const { return colors_.at(index); }
+  // The colour allocated for `rgb`, one of those given.
+  const XftColor& Of(std::uint32_t rgb) const;
 
  private:
   ::Display* display_;
   int screen_;
+  std::vector<std::uint32_t> rgbs_;
   std::vector<XftColor> colors_;
   std::vector<bool> allocated_;
 };

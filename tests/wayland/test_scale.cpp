@@ -47,24 +47,24 @@ TEST(WaylandScale, PartsTileTheClientArea) {
     int x = 0;
     int right = 0;
     for (const int width : widths) {
-      const ClientRect part = ClientPart(x, 0, width, 601, scale);
-      EXPECT_EQ(part.left, right) << "scale " << scale << " at " << x;
-      EXPECT_EQ(part.top, 0);
+      const Rect part = ClientPart(x, 0, width, 601, scale);
+      EXPECT_EQ(part.x, right) << "scale " << scale << " at " << x;
+      EXPECT_EQ(part.y, 0);
       EXPECT_EQ(part.height, ScaleLength(601, scale));
-      right = part.left + part.width;
+      right = part.x + part.width;
       x += width;
     }
     EXPECT_EQ(right, ScaleLength(x, scale)) << "scale " << scale;
-    const ClientRect below = ClientPart(0, 601, 1023, 333, scale);
-    EXPECT_EQ(below.top, ScaleLength(601, scale));
-    EXPECT_EQ(below.top + below.height, ScaleLength(601 + 333, scale));
+    const Rect below = ClientPart(0, 601, 1023, 333, scale);
+    EXPECT_EQ(below.y, ScaleLength(601, scale));
+    EXPECT_EQ(below.y + below.height, ScaleLength(601 + 333, scale));
   }
 }
 
 TEST(WaylandScale, SurfacePointsInClientCoordinates) {
   // The second output's part at 1.5: logical 1024,0 800x600.
-  const ClientRect part = ClientPart(1024, 0, 800, 600, 1.5);
-  ASSERT_EQ(part.left, 1536);
+  const Rect part = ClientPart(1024, 0, 800, 600, 1.5);
+  ASSERT_EQ(part.x, 1536);
   ASSERT_EQ(part.width, 1200);
   struct Case {
     double x, y;
@@ -233,12 +233,12 @@ TEST(WaylandScale, PartsOfAClientAreaMadeToFit) {
   const int widths[] = {9000, 9000};
   double sx = 1, sy = 1;
   ClientScale(18000, 600, 16384, 16384, sx, sy);
-  const ClientRect left = ClientPart(0, 0, widths[0], 600, sx, sy);
-  const ClientRect right = ClientPart(widths[0], 0, widths[1], 600, sx, sy);
-  EXPECT_EQ(left.left, 0);
+  const Rect left = ClientPart(0, 0, widths[0], 600, sx, sy);
+  const Rect right = ClientPart(widths[0], 0, widths[1], 600, sx, sy);
+  EXPECT_EQ(left.x, 0);
   EXPECT_EQ(left.width, 8192);
-  EXPECT_EQ(right.left, 8192);
-  EXPECT_EQ(right.left + right.width, 16384);
+  EXPECT_EQ(right.x, 8192);
+  EXPECT_EQ(right.x + right.width, 16384);
   EXPECT_EQ(left.height, 546);
 }
 

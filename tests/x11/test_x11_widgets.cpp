@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rect.h"
 #include "platform/x11/message_box.h"
 #include "platform/x11/statusbar_view.h"
 
@@ -186,6 +187,15 @@ class X11WidgetsTest : public ::testing::Test {
     }
   }
 
+  // The window's place in its parent and its size, in pixels.
+  platform::Rect Geometry(Window window) {
+    Window root;
+    int x, y;
+    unsigned width, height, border, depth;
+    XGetGeometry(display_, window, &root, &x, &y, &width, &height, &border, &depth);
+    return platform::Rect{x, y, static_cast<int>(width), static_cast<int>(height)};
+  }
+
   int MapState(Window window) {
     XWindowAttributes attributes;
     XGetWindowAttributes(display_, window, &attributes);
@@ -215,24 +225,21 @@ class StatusBarTest : public X11WidgetsTest {
 
 TEST_F(StatusBarTest, DocksAtTheBottomWithBevelledPanelsAndClippedText) {
   const Window parent = CreateParent(800, 600, /*foreignVisual=*/true);
-  StatusBarView bar(display_, screen_, parent);
+  StatusBarView bar(display_, screen_, parent, 800, 600);
   EXPECT_EQ(MapState(bar.window()), IsUnmapped);
-  bar.Place(800, 600, 19);
-  bar.SetPanels({{130, "Frames: 60"},
-                 {125, std::string(200, 'W')},  // far wider than its panel
-                 {50, ""},
-                 {50, ""}});
-  bar.SetVisible(true);
+  bar.SetLayout({true,
+                 19,
+                 {{130, "Frames: 60"},
+                  {125, std::string(200, 'W')},  // far wider than its panel
+                  {50, ""},
+                  {50, ""}}});
   Dispatch(bar);
 
-  Window root;
-  int x, y;
-  unsigned width, height, border, depth;
-  XGetGeometry(display_, bar.window(), &root, &x, &y, &width, &height, &border, &depth);
-  EXPECT_EQ(x, 0);
-  EXPECT_EQ(y, 600 - 19);
-  EXPECT_EQ(width, 800u);
-  EXPECT_EQ(height, 19u);
+  const platform::Rect place = Geometry(bar.window());
+  EXPECT_EQ(place.x, 0);
+  EXPECT_EQ(place.y, 600 - 19);
+  EXPECT_EQ(place.width, 800);
+  EXPECT_EQ(place.height, 19);
   EXPECT_EQ(MapState(bar.window()), IsViewable);
 
   Snapshot shot(display_, bar.window(), 800, 19);
@@ -248,12 +255,29 @@ TEST_F(StatusBarTest, DocksAtTheBottomWithBevelledPanelsAndClippedText) {
   EXPECT_EQ(shot.CountDark(252, 0, 800, 19), 0) << "panel 1's text leaks past its border";
 }
 
+// The parent's new size is handed down; the bar docks along the new bottom
+// edge with the layout it was given last.
+TEST_F(StatusBarTest, FollowsItsParentsSizeWithItsLastLayout) {
+  const Window parent = CreateParent(800, 600, /*foreignVisual=*/false);
+  StatusBarView bar(display_, screen_, parent, 800, 600);
+  bar.SetLayout({true, 19, {{130, "One"}, {125, "Two"}}});
+  const struct { int width, height; } sizes[] = {{640, 480}, {1024, 700}, {0, 300}};
+  for (const auto& size : sizes) {
+    bar.ParentResized(size.width, size.height);
+    Dispatch(bar);
+    const platform::Rect place = Geometry(bar.window());
+    EXPECT_EQ(place.x, 0);
+    EXPECT_EQ(place.y, size.height - 19);
+    EXPECT_EQ(place.width, std::max(size.width, 1));
+    EXPECT_EQ(place.height, 19);
+  }
+  EXPECT_EQ(MapState(bar.window()), IsViewable);
+}
+
 TEST_F(StatusBarTest, HiddenBarKeepsItsTextsAndShowsThemAtOnce) {
   const Window parent = CreateParent(800, 600, /*foreignVisual=*/false);
-  StatusBarView bar(display_, screen_, parent);
-  bar.Place(800, 600, 19);
-  bar.SetPanels({{130, "One"}, {125, "Two"}, {50, "3"}, {50, ""}});
-  bar.SetVisible(true);
+  StatusBarView bar(display_, screen_, parent, 800, 600);
+  bar.SetLayout({true, 19, {{130, "One"}, {125, "Two"}, {50, "3"}, {50, ""}}});
   Dispatch(bar);
   {
     Snapshot shot(display_, bar.window(), 800, 19);
@@ -261,12 +285,14 @@ TEST_F(StatusBarTest, HiddenBarKeepsItsTextsAndShowsThemAtOnce) {
     EXPECT_EQ(shot.CountDark(306, 0, 800, 19), 0);
   }
 
-  bar.SetVisible(false);
+  bar.SetLayout({false, 19, {{130, "One"}, {125, "Two"}, {50, "3"}, {50, ""}}});
   XSync(display_, False);
   EXPECT_EQ(MapState(bar.window()), IsUnmapped);
 
-  bar.SetPanels({{130, "One"}, {125, "Two"}, {50, "3"}, {50, "Shown after hiding"}});
-  bar.SetVisible(true);
+  const std::vector<PanelLayout> later = {
+      {130, "One"}, {125, "Two"}, {50, "3"}, {50, "Shown after hiding"}};
+  bar.SetLayout({false, 19, later});
+  bar.SetLayout({true, 19, later});
   XSync(display_, False);  // no Expose handled: showing alone must draw
   EXPECT_EQ(MapState(bar.window()), IsViewable);
   Snapshot shot(display_, bar.window(), 800, 19);
@@ -276,10 +302,10 @@ TEST_F(StatusBarTest, HiddenBarKeepsItsTextsAndShowsThemAtOnce) {
 }
 
 TEST_F(StatusBarTest, TextFitsTheNineteenPixelBarAtAnyDpi) {
-  const std::vector<PanelView> panels = {{130, "FPS = 63.9360656738281"},
-                                         {125, "Timer is On : 12 msec"},
-                                         {50, " F1 - run help"},
-                                         {50, "depthOn = false | size = 0.03125 | vNear = 2.75"}};
+  const std::vector<PanelLayout> panels = {{130, "FPS = 63.9360656738281"},
+                                           {125, "Timer is On : 12 msec"},
+                                           {50, " F1 - run help"},
+                                           {50, "depthOn = false | size = 0.03125 | vNear = 2.75"}};
   // The text inside each panel's frame.
   const int insides[][2] = {{1, 127}, {131, 252}, {256, 302}, {306, 800}};
   struct Drawn {
@@ -289,10 +315,8 @@ TEST_F(StatusBarTest, TextFitsTheNineteenPixelBarAtAnyDpi) {
   auto draw = [&](double dpi, int height) {
     XftDpi setting(display_, dpi);
     const Window parent = CreateParent(800, 100, /*foreignVisual=*/false);
-    StatusBarView bar(display_, screen_, parent);
-    bar.Place(800, 100, height);
-    bar.SetPanels(panels);
-    bar.SetVisible(true);
+    StatusBarView bar(display_, screen_, parent, 800, 100);
+    bar.SetLayout({true, height, panels});
     Dispatch(bar);
     Window root;
     int x, y;
