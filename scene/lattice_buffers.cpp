@@ -390,49 +390,61 @@ int CountBits(unsigned bits) {
   return count;
 }
 
-// Stages 1 to 4 and the triangles to leave out, for cubes first to end - 1
-// of the lattice: writes their vertices and, per cube, what stage 5 needs.
-// Reads nothing but `f` and the lattice's geometry, and writes only these
-// cubes' vertices and outcomes, so that parts of the lattice can be
-// prepared side by side.
-void PrepareCubes(const FrameConstants& f, const Lattice& l, std::size_t first, std::size_t end,
+// The lattice is prepared in blocks of this many cubes, dealt in turn to
+// the threads preparing it: the cubes that can show are not spread evenly
+// over the lattice (zoomed in, only those near the middle), its blocks are.
+constexpr std::size_t kCubesPerBlock = 256;
+
+// Stages 1 to 4 and the triangles to leave out, for blocks part, part +
+// parts, part + 2 parts ... of the lattice: writes their cubes' vertices
+// and, per cube, what stage 5 needs. Reads nothing but `f` and the
+// lattice's geometry, and writes only these cubes' vertices and outcomes,
+// so that the parts can be prepared side by side.
+void PrepareCubes(const FrameConstants& f, const Lattice& l, std::size_t part, std::size_t parts,
                   float* frame, CubeOutcome* outcome) {
   ClipCorners c;
   ScreenCube s;
-  for (std::size_t cube = first; cube < end; ++cube) {
-    CubeOutcome& o = outcome[cube];
-    const float* t = &l.translations[cube * 3];
-    o.drawn = ClipCube(f, t, &l.corners[cube * 6], c);
-    if (!o.drawn) continue;
-    ScreenBounds(f, c, s);
-    o.cost = static_cast<float>(s.pixels + kPolygonCost * kPolygonsPerCube);
-    float level[kPolygonsPerCube];
-    LightLevels(f, t, &l.normals[cube * kPolygonsPerCube * 3], level);
-    WriteVertices(f, c.column, level, frame + cube * kCornersPerCube * kFrameFloats);
-    o.leftOut = LeftOutTriangles(f, c, s);
+  for (std::size_t first = part * kCubesPerBlock; first < l.cubes;
+       first += parts * kCubesPerBlock) {
+    const std::size_t end = std::min(first + kCubesPerBlock, l.cubes);
+    for (std::size_t cube = first; cube < end; ++cube) {
+      CubeOutcome& o = outcome[cube];
+      const float* t = &l.translations[cube * 3];
+      o.drawn = ClipCube(f, t, &l.corners[cube * 6], c);
+      if (!o.drawn) continue;
+      ScreenBounds(f, c, s);
+      o.cost = static_cast<float>(s.pixels + kPolygonCost * kPolygonsPerCube);
+      float level[kPolygonsPerCube];
+      LightLevels(f, t, &l.normals[cube * kPolygonsPerCube * 3], level);
+      WriteVertices(f, c.column, level, frame + cube * kCornersPerCube * kFrameFloats);
+      o.leftOut = LeftOutTriangles(f, c, s);
+    }
   }
 }
 
 // Below this many cubes a second thread costs more to start than it saves.
 constexpr std::size_t kCubesForTwoThreads = 2048;
 
-// PrepareCubes for the whole lattice, its second half on a thread of its
-// own while this one does the first: GL's raster threads have finished the
-// previous frame and wait for this one's triangles, so a core is free
-// meanwhile. All on this thread when no thread can be started.
+// PrepareCubes for the whole lattice, half of its blocks on a thread of
+// its own while this one does the others: GL's raster threads have
+// finished the previous frame and wait for this one's triangles, so a core
+// is free meanwhile. All on this thread when no thread can be started.
 void PrepareAllCubes(const FrameConstants& f, Lattice& l, float* frame) {
   l.outcome.resize(l.cubes);
   CubeOutcome* outcome = l.outcome.data();
-  const std::size_t half = l.cubes >= kCubesForTwoThreads ? l.cubes / 2 : l.cubes;
   std::thread second;
-  if (half < l.cubes) {
+  if (l.cubes >= kCubesForTwoThreads) {
     try {
-      second = std::thread(PrepareCubes, std::cref(f), std::cref(l), half, l.cubes, frame, outcome);
+      second = std::thread(PrepareCubes, std::cref(f), std::cref(l), 1, 2, frame, outcome);
     } catch (const std::system_error&) {
     }
   }
-  PrepareCubes(f, l, 0, second.joinable() ? half : l.cubes, frame, outcome);
-  if (second.joinable()) second.join();
+  if (second.joinable()) {
+    PrepareCubes(f, l, 0, 2, frame, outcome);
+    second.join();
+  } else {
+    PrepareCubes(f, l, 0, 1, frame, outcome);
+  }
 }
 
 // Decides which cubes can show and writes their per-frame data (see
