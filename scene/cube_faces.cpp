@@ -23,9 +23,10 @@ constexpr double kOwnRounding = 1e-9;
 
 const std::array<Face, kFacesPerCube> kFaces = MakeFaces();
 
-// std::ceil and std::floor to the bit, without the library call they take
-// where the processor has no instruction of its own for them: through a
-// conversion to an integer, for numbers small enough for one.
+// std::ceil and std::floor (but for a zero's sign), through a conversion to
+// an integer for numbers small enough for one: a few instructions fewer a
+// row than the compiler's general sequence on processors without a
+// rounding instruction (plain x86-64), 5 % of the check measured.
 inline double Ceil(double x) {
   if (!(std::fabs(x) < 0x1p52)) return std::ceil(x);
   const double t = static_cast<double>(static_cast<std::int64_t>(x));  // rounded towards 0
