@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -21,6 +22,21 @@ constexpr double kUlp = 0x1p-24;
 constexpr double kOwnRounding = 1e-9;
 
 const std::array<Face, kFacesPerCube> kFaces = MakeFaces();
+
+// std::ceil and std::floor (but for a zero's sign), through a conversion to
+// an integer for numbers small enough for one: a few instructions fewer a
+// row than the compiler's general sequence on processors without a
+// rounding instruction (plain x86-64), 5 % of the check measured.
+inline double Ceil(double x) {
+  if (!(std::fabs(x) < 0x1p52)) return std::ceil(x);
+  const double t = static_cast<double>(static_cast<std::int64_t>(x));  // rounded towards 0
+  return t < x ? t + 1 : t;
+}
+inline double Floor(double x) {
+  if (!(std::fabs(x) < 0x1p52)) return std::floor(x);
+  const double t = static_cast<double>(static_cast<std::int64_t>(x));
+  return t > x ? t - 1 : t;
+}
 
 // Twice the signed area of the screen triangle a b c.
 inline double Cross(const double* a, const double* b, const double* c) {
@@ -127,14 +143,14 @@ struct GrownTriangle {
     if (!(bottom <= top)) return true;
     const double pad = grow + kOwnRounding;
     // Rows j whose centre j + 0.5 lies in [bottom - pad, top + pad].
-    const double firstRow = std::ceil(bottom - pad - 0.5) + 0.5;
+    const double firstRow = Ceil(bottom - pad - 0.5) + 0.5;
     const double lastRow = top + pad;
     for (double y = firstRow; y <= lastRow; ++y) {
       double low = left, high = right;
       for (int k = 0; k < lows; ++k) low = std::max(low, lowU[k] + lowV[k] * y);
       for (int k = 0; k < highs; ++k) high = std::min(high, highU[k] + highV[k] * y);
-      const double first = std::ceil(low - kOwnRounding - 0.5) + 0.5;
-      const double last = std::floor(high + kOwnRounding - 0.5) + 0.5;
+      const double first = Ceil(low - kOwnRounding - 0.5) + 0.5;
+      const double last = Floor(high + kOwnRounding - 0.5) + 0.5;
       if (first > last) continue;
       if (gap.a >= 0 && !(gap.At(first, y) > 0)) return false;
       if (gap.a <= 0 && !(gap.At(last, y) > 0)) return false;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 #include "scene/cube_faces.h"
 #include "scene/gl_arithmetic.h"
@@ -175,9 +177,11 @@ void Build(Lattice& l, std::int32_t gridCount, float size) {
   l.drawn.clear();
   l.cost.clear();
   l.indexEnd.clear();
+  l.outcome.clear();
   l.drawn.shrink_to_fit();
   l.cost.shrink_to_fit();
   l.indexEnd.shrink_to_fit();
+  l.outcome.shrink_to_fit();
 }
 
 // What every cube of a frame shares.
@@ -386,6 +390,63 @@ int CountBits(unsigned bits) {
   return count;
 }
 
+// The lattice is prepared in blocks of this many cubes, dealt in turn to
+// the threads preparing it: the cubes that can show are not spread evenly
+// over the lattice (zoomed in, only those near the middle), its blocks are.
+constexpr std::size_t kCubesPerBlock = 256;
+
+// Stages 1 to 4 and the triangles to leave out, for blocks part, part +
+// parts, part + 2 parts ... of the lattice: writes their cubes' vertices
+// and, per cube, what stage 5 needs. Reads nothing but `f` and the
+// lattice's geometry, and writes only these cubes' vertices and outcomes,
+// so that the parts can be prepared side by side.
+void PrepareCubes(const FrameConstants& f, const Lattice& l, std::size_t part, std::size_t parts,
+                  float* frame, CubeOutcome* outcome) {
+  ClipCorners c;
+  ScreenCube s;
+  for (std::size_t first = part * kCubesPerBlock; first < l.cubes;
+       first += parts * kCubesPerBlock) {
+    const std::size_t end = std::min(first + kCubesPerBlock, l.cubes);
+    for (std::size_t cube = first; cube < end; ++cube) {
+      CubeOutcome& o = outcome[cube];
+      const float* t = &l.translations[cube * 3];
+      o.drawn = ClipCube(f, t, &l.corners[cube * 6], c);
+      if (!o.drawn) continue;
+      ScreenBounds(f, c, s);
+      o.cost = static_cast<float>(s.pixels + kPolygonCost * kPolygonsPerCube);
+      float level[kPolygonsPerCube];
+      LightLevels(f, t, &l.normals[cube * kPolygonsPerCube * 3], level);
+      WriteVertices(f, c.column, level, frame + cube * kCornersPerCube * kFrameFloats);
+      o.leftOut = LeftOutTriangles(f, c, s);
+    }
+  }
+}
+
+// Below this many cubes a second thread costs more to start than it saves.
+constexpr std::size_t kCubesForTwoThreads = 2048;
+
+// PrepareCubes for the whole lattice, half of its blocks on a thread of
+// its own while this one does the others: GL's raster threads have
+// finished the previous frame and wait for this one's triangles, so a core
+// is free meanwhile. All on this thread when no thread can be started.
+void PrepareAllCubes(const FrameConstants& f, Lattice& l, float* frame) {
+  l.outcome.resize(l.cubes);
+  CubeOutcome* outcome = l.outcome.data();
+  std::thread second;
+  if (l.cubes >= kCubesForTwoThreads) {
+    try {
+      second = std::thread(PrepareCubes, std::cref(f), std::cref(l), 1, 2, frame, outcome);
+    } catch (const std::system_error&) {
+    }
+  }
+  if (second.joinable()) {
+    PrepareCubes(f, l, 0, 2, frame, outcome);
+    second.join();
+  } else {
+    PrepareCubes(f, l, 0, 1, frame, outcome);
+  }
+}
+
 // Decides which cubes can show and writes their per-frame data (see
 // PrepareLattice).
 void PrepareFrame(Lattice& l, const View& view) {
@@ -402,21 +463,15 @@ void PrepareFrame(Lattice& l, const View& view) {
   l.frameOverdrawn = 0;
   l.frameBehind = 0;
   if (frame != nullptr && index != nullptr) {
-    ClipCorners c;
-    ScreenCube s;
+    PrepareAllCubes(f, l, frame);
     for (std::size_t cube = 0; cube < l.cubes; ++cube) {
-      const float* t = &l.translations[cube * 3];
-      if (!ClipCube(f, t, &l.corners[cube * 6], c)) continue;
-      ScreenBounds(f, c, s);
+      const CubeOutcome& o = l.outcome[cube];
+      if (!o.drawn) continue;
       l.drawn.push_back(static_cast<std::uint32_t>(cube));
-      l.cost.push_back(static_cast<float>(s.pixels + kPolygonCost * kPolygonsPerCube));
-      l.frameCost += l.cost.back();
-      float level[kPolygonsPerCube];
-      LightLevels(f, t, &l.normals[cube * kPolygonsPerCube * 3], level);
-      WriteVertices(f, c.column, level, frame + cube * kCornersPerCube * kFrameFloats);
-      const unsigned leftOut = LeftOutTriangles(f, c, s);
-      (f.overwrite ? l.frameOverdrawn : l.frameBehind) += CountBits(leftOut);
-      index = WriteIndices(static_cast<GLuint>(cube * kCornersPerCube), leftOut, index);
+      l.cost.push_back(o.cost);
+      l.frameCost += o.cost;
+      (f.overwrite ? l.frameOverdrawn : l.frameBehind) += CountBits(o.leftOut);
+      index = WriteIndices(static_cast<GLuint>(cube * kCornersPerCube), o.leftOut, index);
       l.indexEnd.push_back(static_cast<std::uint32_t>(index - firstIndex));
     }
   }

@@ -37,6 +37,13 @@ struct View {
 // The current context's view; `lit`: lighting is on.
 View CurrentView(bool lit);
 
+// What a frame's preparation decided for one cube of the lattice.
+struct CubeOutcome {
+  bool drawn = false;         // it can show
+  float cost = 0;             // its estimated cost, when drawn
+  std::uint32_t leftOut = 0;  // its triangles left out (bit 2 f + t for triangle t of face f)
+};
+
 struct Lattice {
   bool built = false;
   std::uint64_t build = 0;  // counts builds, to tell per-frame data apart
@@ -69,6 +76,7 @@ struct Lattice {
   double frameCost = 0;                 // the sum of cost
   std::size_t frameOverdrawn = 0;       // triangles left out as painted over by later ones
   std::size_t frameBehind = 0;          // triangles left out as behind their cube's front
+  std::vector<CubeOutcome> outcome;  // per cube of the lattice, kept to spare a frame allocating it
 };
 
 // Makes the buffers and the vertex program in the current context, unless

@@ -186,6 +186,10 @@ const View kViews[] = {
     {"behind: 45 and 45, depth on, unlit", kSize * 4, 3, 45, 45, 20, true, false, kSomething},
     {"behind: small lattice, large cubes, depth on", kSize * 16, 2.75f, 33, 12, 6, true, false,
      kSomething},
+    {"behind: a quarter turn, faces edge-on, depth on, unlit", kSize * 2, 2.75f, 90, 0, 20, true,
+     false, kSomething},
+    {"behind: cubes x8, near 3.5, steep, depth on, unlit", kSize * 8, 3.5f, 80, 85, 20, true, false,
+     kSomething},
 };
 
 void ApplyView(const View& v) {

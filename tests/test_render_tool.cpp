@@ -119,6 +119,13 @@ TEST(RenderTool, FastAndReferencePicturesAreTheSameOnLargeScreens) {
       "--width 3840 --height 2160",
       "--width 3840 --height 2160 --near 6",
       "--width 3840 --height 2160 --size 0.0625 --near 3.5 --angle-y 250 --angle-x -20",
+      // Faces edge-on or nearly (square to the view, turned a quarter),
+      // cubes from a quarter of the default to 8 times, near and far.
+      "--width 1920 --height 1080 --size 0.25 --near 5 --angle-y 45 --angle-x 45",
+      "--width 1920 --height 1080 --angle-y 90 --angle-x 0",
+      "--width 3840 --height 2160 --size 0.0078125 --near 4 --angle-y 123 --angle-x 45",
+      "--width 3840 --height 2160 --size 0.125 --angle-y 0.5 --angle-x -0.25",
+      "--width 3840 --height 2160 --size 0.015625 --near 6 --angle-y -35 --angle-x 60",
   };
   std::string script;
   std::vector<std::string> files;

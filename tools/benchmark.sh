@@ -24,15 +24,19 @@
 #     and how many times as long the fast frame takes.
 # It builds nothing. Usage: tools/benchmark.sh [BUILD_DIR] (default: build).
 # ROUNDS (default 5) and FRAMES (default 20 a run) change the sampling;
-# ONLY=ratios runs the last part alone. Pin it for steady figures, e.g.
-# LP_NUM_THREADS=2 taskset -c 5,6 tools/benchmark.sh.
+# ONLY=ratios runs the last part alone. BASELINE=DIR (another build, say
+# of the commit before a change) adds to that part its fast renderer, run
+# in the same rounds, so that before and after meet the same load. Pin it
+# for steady figures, e.g. LP_NUM_THREADS=2 taskset -c 5,6 tools/benchmark.sh.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build}" && pwd)
 render=$build/vellumrig-render
 program=$build/vellumrig
-for f in "$render" "$program"; do
+baseline=""
+[ -n "${BASELINE:-}" ] && baseline=$(cd "$BASELINE" && pwd)/vellumrig-render
+for f in "$render" "$program" $baseline; do
   if [ ! -x "$f" ]; then
     echo "benchmark: $f not found; build first" >&2
     exit 1
@@ -54,8 +58,11 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # depth setting, near plane and motion; ratios only within this run.
 ratios() {
   echo "== Fast renderer against clear and swap, ms (${rounds} rounds x ${frames} frames, alternating)"
-  printf '  %-10s %-5s %-5s %-8s %9s %11s %7s\n' size depth near motion fast "clear+swap" ratio
-  local wh w h depth near motion r fast blank extra
+  local head=""
+  [ -n "$baseline" ] && head=$(printf ' %9s %7s' baseline ratio)
+  printf '  %-10s %-5s %-5s %-8s %9s %11s %7s%s\n' size depth near motion fast "clear+swap" ratio \
+    "$head"
+  local wh w h depth near motion r fast blank base extra tail
   for wh in 400x420 1920x1080 3840x2160; do
     w=${wh%x*}
     h=${wh#*x}
@@ -66,22 +73,32 @@ ratios() {
           [ "$motion" = turning ] && extra=(--turn on)
           : >"/tmp/vellumrig-bench-$$-fast"
           : >"/tmp/vellumrig-bench-$$-none"
+          : >"/tmp/vellumrig-bench-$$-base"
           for ((r = 1; r <= rounds; r++)); do
             "$render" --width "$w" --height "$h" --frames $((frames + 1)) --depth "$depth" \
               --near "$near" "${extra[@]}" --path fast | field ms_per_frame \
               >>"/tmp/vellumrig-bench-$$-fast"
             "$render" --width "$w" --height "$h" --frames $((frames + 1)) --depth "$depth" \
               --path none | field ms_per_frame >>"/tmp/vellumrig-bench-$$-none"
+            [ -z "$baseline" ] && continue
+            "$baseline" --width "$w" --height "$h" --frames $((frames + 1)) --depth "$depth" \
+              --near "$near" "${extra[@]}" --path fast | field ms_per_frame \
+              >>"/tmp/vellumrig-bench-$$-base"
           done
           fast=$(median <"/tmp/vellumrig-bench-$$-fast")
           blank=$(median <"/tmp/vellumrig-bench-$$-none")
-          printf '  %-10s %-5s %-5s %-8s %9s %11s %7s\n' "$wh" "$depth" "$near" "$motion" \
-            "$fast" "$blank" "$(ratio "$fast" "$blank")"
+          tail=""
+          if [ -n "$baseline" ]; then
+            base=$(median <"/tmp/vellumrig-bench-$$-base")
+            tail=$(printf ' %9s %7s' "$base" "$(ratio "$base" "$blank")")
+          fi
+          printf '  %-10s %-5s %-5s %-8s %9s %11s %7s%s\n' "$wh" "$depth" "$near" "$motion" \
+            "$fast" "$blank" "$(ratio "$fast" "$blank")" "$tail"
         done
       done
     done
   done
-  rm -f "/tmp/vellumrig-bench-$$-fast" "/tmp/vellumrig-bench-$$-none"
+  rm -f "/tmp/vellumrig-bench-$$-fast" "/tmp/vellumrig-bench-$$-none" "/tmp/vellumrig-bench-$$-base"
 }
 
 if [ "${VELLUMRIG_BENCHMARK_DISPLAY:-}" = ratios ]; then
