@@ -198,6 +198,11 @@ class Loop {
           continue;
         }
       }
+      if (WaylandWindow* saver = WaylandWindow::Saver();
+          saver != nullptr && main != nullptr && saver->SaverInput(e)) {
+        main->Close();
+        continue;
+      }
       WaylandWindow* w = Target(e.surface);
       if (w == nullptr) continue;
       if (e.kind == WaylandEvent::Kind::kClose) {
@@ -209,6 +214,10 @@ class Loop {
       }
     }
     if (TakeTerminationSignals() && main != nullptr) main->Close();
+    if (WaylandWindow* saver = WaylandWindow::Saver();
+        saver != nullptr && saver->SaverDone() && main != nullptr) {
+      main->Close();
+    }
     if (closing()) return true;
     for (FormWindow* fw : FormWindow::Windows()) {
       WaylandWindow* w = WaylandWindow::Of(fw);
@@ -307,9 +316,15 @@ void GlDelete(void* context) {
 
 PROC GlAddress(const char* name) { return reinterpret_cast<PROC>(eglGetProcAddress(name)); }
 
+std::vector<SaverViewport> SaverViews(int width, int height) {
+  const WaylandWindow* saver = WaylandWindow::Saver();
+  if (saver == nullptr) return {SaverViewport{0, 0, width, height}};
+  return saver->Viewports(width, height);
+}
+
 const WindowSystem kWayland = {"Wayland",      Connect,  Disconnect,     CreatePeer,   RunLoop,
                                ProcessPending, RunBox,   TimerRestarted, TimerRemoved, CloseQueued,
-                               GlRelease,      GlDelete, GlAddress};
+                               GlRelease,      GlDelete, GlAddress,      SaverViews};
 
 [[maybe_unused]] const bool kOffered = OfferWindowSystem(kWayland, Reachable);
 

@@ -16,6 +16,7 @@
 #include "platform/posix/stop_deadline.h"
 #include "platform/report.h"
 #include "platform/saver_window.h"
+#include "platform/window_system.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/event_loop.h"
 #include "platform/x11/glx.h"
@@ -65,6 +66,7 @@ void X11Window::FailGl(const std::string& why) const {
 void UseSaverWindow(const SaverTarget& target) {
   // The stop's deadline first, so that no signal comes without it.
   EndLikeASaver();
+  NoteSaverTarget(target);
   g_target = target;
   g_saverPending = true;
 }
@@ -75,7 +77,7 @@ void RaiseStopSignal() {
   EndByStopSignal();
 }
 
-std::vector<SaverViewport> SaverViewports(int width, int height) {
+std::vector<SaverViewport> X11SaverViewports(int width, int height) {
   return {SaverViewport{0, 0, width, height}};
 }
 

@@ -169,4 +169,8 @@ class X11Window : public FormWindow {
   DestroyWatch destroyWatch_;
 };
 
+// The saver's window shows the whole picture once, over its whole client
+// area (the window_system.h table's saverViewports).
+std::vector<SaverViewport> X11SaverViewports(int width, int height);
+
 }  // namespace platform
