@@ -1,5 +1,6 @@
 // One executable may carry more than one window-system backend (on Linux
-// the X11 one always, the Wayland one in the program itself): each supplies
+// the X11 one always, the Wayland one in the program and the embedded
+// saver): each supplies
 // the window-system half of backend.h as a table of entry points, and the
 // first call into backend.h chooses one table for the rest of the run.
 //

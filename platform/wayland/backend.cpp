@@ -1,7 +1,7 @@
 // The Wayland backend: backend.h's window-system half on a Wayland
 // compositor, offered to the choice of window system (window_system.h) by
-// the executables that link this directory (the program itself; the render
-// tool, the embedded saver and the tests stay on X11).
+// the executables that link this directory (the program itself and the
+// embedded saver; the render tool and the tests stay on X11).
 //
 // The choice at start-up: Wayland when the environment names a compositor
 // (WAYLAND_DISPLAY or WAYLAND_SOCKET, as Xlib reads DISPLAY), it can be

@@ -10,7 +10,9 @@
 # own; a 1-pixel move does not end it (the barrier: a frame the saver
 # commits after the compositor's pointer frame with that move); SIGTERM
 # kills it by that signal. On sway also: swaylock started while it runs
-# ends it (status 0) and the lock screen's colour fills both outputs.
+# ends it (status 0) and the lock screen's colour fills both outputs; a
+# notification (mako, on the overlay layer) that comes while the saver runs
+# is drawn under it, and shows once it has ended.
 # weston and mutter have no layer-shell: the saver covers each output with a
 # full-screen toplevel and ends on a key.
 #
@@ -151,6 +153,58 @@ pointer move:20,0
 ends_with 0 "a 20-pixel move"
 note "a 20-pixel move: status 0"
 
+# --- sway: a notification that comes while it runs, drawn under it --------------------------
+# (kwin draws a newer overlay surface above an older one: there a later
+# notification shows above the saver.)
+# mako (Debian's mako-notifier) on a session bus of the test's, on the
+# overlay layer (its default, the top layer, is not
+# drawn over a full-screen window on sway), notify-send (libnotify-bin) to
+# show one. mako puts it in the top right corner of the first output, in
+# its own colour.
+if [ "$compositor" != sway ]; then
+  :
+elif command -v mako >/dev/null && command -v notify-send >/dev/null; then
+  "${as_user[@]}" "${user_env[@]}" dbus-daemon --session --nofork --print-address=3 \
+    --address="unix:path=$runtime/session-bus" 3>"$E2E_WORK/bus" 7>&- 8<&- &
+  E2E_PIDS+=("$!")
+  wait_until test -s "$E2E_WORK/bus" || fail "the session bus did not start"
+  bus=$(head -n 1 "$E2E_WORK/bus")
+  as_bus() { "${as_user[@]}" "${user_env[@]}" "DBUS_SESSION_BUS_ADDRESS=$bus" "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" "$@"; }
+  as_bus mako --layer overlay --default-timeout 0 2>"$E2E_WORK/mako.err" 7>&- 8<&- &
+  E2E_PIDS+=("$!")
+  notify() { as_bus notify-send "$@" 7>&- 8<&-; }
+  # Inside its box (10 pixels from the output's edges, a 2-pixel border),
+  # clear of the text.
+  corner=$(drv_outputs | head -n 1 | awk '{ print $4 - 20 }')
+  mako_face() { shot mako "${names[0]}" && [ "$(pixel "$corner" 14 "$E2E_WORK/shots/mako.png")" = 285577 ]; }
+  # Over the full-screen program first: where it shows, and that it does.
+  wait_until notify "before the saver" || fail "notify-send failed: $(cat "$E2E_WORK/mako.err")"
+  wait_until mako_face || fail "mako's notification does not show over the program"
+  as_bus makoctl dismiss --all 7>&- 8<&- || fail "makoctl cannot dismiss the notification"
+  wait_until eval '! mako_face' || fail "mako's notification is still shown"
+  start_saver notified
+  from=$(wc -l <"$LOG")
+  notify "while the saver runs" || fail "notify-send failed"
+  # The compositor arranges the outputs' layers again for the notification's
+  # surface, and tells the saver's surfaces their (same) sizes.
+  rearranged() {
+    awk -v from="$1" 'NR > from && /zwlr_layer_surface_v1@[0-9]*\.configure\(/ && !/->/ { seen = 1; next }
+      seen && /-> wl_surface@[0-9]*\.commit\(\)/ { found = 1 } END { exit !found }' "$LOG"
+  }
+  wait_until rearranged "$from" || fail "no configure of the saver's surfaces after the notification came"
+  for i in 1 2 3; do
+    ! mako_face || fail "the notification is drawn above the saver"
+  done
+  turning_on "${names[0]}" || fail "the saver does not turn with the notification under it"
+  type_keys t
+  ends_with 0 "a key, with the notification under it"
+  wait_until mako_face || fail "the notification does not show once the saver has ended"
+  note "a notification that came while the saver ran: drawn under it, shown once it ended"
+  as_bus makoctl dismiss --all 7>&- 8<&- || fail "makoctl cannot dismiss the notification"
+else
+  skip_check notification "mako or notify-send is not installed (mako-notifier, libnotify-bin)"
+fi
+
 # --- a key, a click, a wheel step: each a saver of its own ---------------------------------
 start_saver key
 type_keys t
@@ -196,6 +250,31 @@ if [ "$compositor" = sway ]; then
     note "swaylock started while the saver ran: the saver ended with status 0, the lock screen fills ${names[*]}"
   else
     skip_check swaylock "swaylock is not installed"
+  fi
+
+  # --- the recipe: swayidle starts the saver, then ends it for the locker ------------------
+  if command -v swaylock >/dev/null && command -v swayidle >/dev/null; then
+    kill -TERM "$LOCK_PID" 2>/dev/null || true
+    wait "$LOCK_PID" 2>/dev/null || true
+    forget_pid "$LOCK_PID"
+    lock_off() { ! lock_on "${names[0]}"; }
+    wait_until lock_off || fail "the lock screen is still shown after swaylock ended"
+    # As docs/screensaver.md has it, with seconds for minutes: the saver
+    # after 1 idle second, the locker after 10, the saver ended first.
+    "${as_user[@]}" "${user_env[@]}" "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" \
+      swayidle timeout 1 vellumrig-saver \
+      timeout 10 'pkill -x vellumrig-saver; swaylock -f --color 3366cc --no-unlock-indicator' \
+      >"$E2E_WORK/swayidle.log" 2>&1 7>&- 8<&- &
+    IDLE_PID=$!
+    E2E_PIDS+=("$IDLE_PID")
+    saver_running() { pgrep -u nobody -x vellumrig-saver >/dev/null; }
+    wait_until saver_running || fail "swayidle did not start the saver"
+    for name in "${names[@]}"; do
+      wait_until lock_on "$name" || fail "the lock screen does not fill $name under swayidle"
+    done
+    saver_gone() { ! saver_running; }
+    wait_until saver_gone || fail "the saver still runs under the lock screen"
+    note "swayidle's recipe: the saver after 1 s, then at 10 s the saver ended and the lock screen fills ${names[*]}"
   fi
 fi
 
