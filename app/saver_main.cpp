@@ -1,8 +1,9 @@
 // The lattice as an embedded screen saver: drawn into the window a
 // screen-saver host hands over (or the root window, or a window of its own),
 // as the command line's settings say, until a termination signal comes (it
-// then ends by that signal) or the window is destroyed (status 0). It takes
-// no input.
+// then ends by that signal) or the window is destroyed (status 0). On X11 it
+// takes no input. Without a window named, on a Wayland compositor, it
+// covers every output and ends on input itself (status 0).
 #include <cstdio>
 #include <cstdlib>
 

@@ -18,7 +18,15 @@ std::vector<Offer>& Offers() {
   return offers;
 }
 
+SaverTarget::Kind& SaverKind() {
+  static SaverTarget::Kind kind = SaverTarget::kOwnWindow;
+  return kind;
+}
+bool g_ownSaverPending = false;
+
 const WindowSystem& Choose() {
+  const SaverTarget::Kind saver = SaverKind();
+  if (saver == SaverTarget::kWindow || saver == SaverTarget::kRoot) return X11WindowSystem();
   for (const Offer& offer : Offers()) {
     if (offer.reachable()) return *offer.system;
   }
@@ -35,6 +43,21 @@ bool OfferWindowSystem(const WindowSystem& system, bool (*reachable)()) {
 const WindowSystem& ChosenWindowSystem() {
   static const WindowSystem& chosen = Choose();
   return chosen;
+}
+
+void NoteSaverTarget(const SaverTarget& target) {
+  SaverKind() = target.kind;
+  g_ownSaverPending = target.kind == SaverTarget::kOwnWindow;
+}
+
+bool TakeOwnSaverWindow() {
+  const bool pending = g_ownSaverPending;
+  g_ownSaverPending = false;
+  return pending;
+}
+
+std::vector<SaverViewport> SaverViewports(int width, int height) {
+  return ChosenWindowSystem().saverViewports(width, height);
 }
 
 void ConnectBackend() { ChosenWindowSystem().connect(); }

@@ -17,7 +17,8 @@ run apt-get install -y --no-install-recommends \
   clang-format \
   xscreensaver xscreensaver-gl xscreensaver-gl-extra mate-screensaver xsecurelock libxml2-utils \
   xserver-xephyr dbus-x11 xfwm4 xfce4-panel icewm i3-wm fluxbox \
-  sway swayidle weston xwayland libwayland-dev libxkbcommon-dev wayland-protocols libegl-dev grim jq wayland-utils \
+  sway swayidle swaylock mako-notifier libnotify-bin weston xwayland libwayland-dev libxkbcommon-dev wayland-protocols librust-wayland-protocols-dev \
+  libegl-dev grim jq wayland-utils \
   kwin-wayland mutter pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools \
   gstreamer1.0-plugins-base python3-gi gir1.2-gstreamer-1.0 \
   libcairo2-dev libpango1.0-dev \

@@ -134,9 +134,13 @@ void GlDelete(void*) {}
 
 PROC GlAddress(const char*) { return nullptr; }
 
+std::vector<SaverViewport> SaverViews(int width, int height) {
+  return {SaverViewport{0, 0, width, height}};
+}
+
 const WindowSystem kNull = {"null",         Connect,  Disconnect,     CreatePeer,   RunLoop,
                             ProcessPending, RunBox,   TimerRestarted, TimerRemoved, CloseQueued,
-                            GlRelease,      GlDelete, GlAddress};
+                            GlRelease,      GlDelete, GlAddress,      SaverViews};
 
 [[maybe_unused]] const bool kOffered = OfferWindowSystem(kNull, [] { return true; });
 

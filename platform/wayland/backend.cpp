@@ -1,7 +1,7 @@
 // The Wayland backend: backend.h's window-system half on a Wayland
 // compositor, offered to the choice of window system (window_system.h) by
-// the executables that link this directory (the program itself; the render
-// tool, the embedded saver and the tests stay on X11).
+// the executables that link this directory (the program itself and the
+// embedded saver; the render tool and the tests stay on X11).
 //
 // The choice at start-up: Wayland when the environment names a compositor
 // (WAYLAND_DISPLAY or WAYLAND_SOCKET, as Xlib reads DISPLAY), it can be
@@ -182,6 +182,11 @@ class Loop : private LoopSource {
           continue;
         }
       }
+      if (WaylandWindow* saver = WaylandWindow::Saver();
+          saver != nullptr && main != nullptr && saver->SaverInput(e)) {
+        main->Close();
+        continue;
+      }
       WaylandWindow* w = Target(e.surface);
       if (w == nullptr) continue;
       if (e.kind == WaylandEvent::Kind::kClose) {
@@ -193,6 +198,13 @@ class Loop : private LoopSource {
       }
     }
     return busy;
+  }
+
+  // The saver that saw a locker take its keyboard or pointer closes.
+  void TakeOtherCloses() override {
+    WaylandWindow* saver = WaylandWindow::Saver();
+    TForm* main = Application->MainForm();
+    if (saver != nullptr && main != nullptr && saver->SaverDone()) main->Close();
   }
 
   void Paint(FormWindow& window) override { WaylandWindow::Of(&window)->Paint(); }
@@ -275,9 +287,15 @@ void GlDelete(void* context) {
 
 PROC GlAddress(const char* name) { return reinterpret_cast<PROC>(eglGetProcAddress(name)); }
 
+std::vector<SaverViewport> SaverViews(int width, int height) {
+  const WaylandWindow* saver = WaylandWindow::Saver();
+  if (saver == nullptr) return {SaverViewport{0, 0, width, height}};
+  return saver->Viewports(width, height);
+}
+
 const WindowSystem kWayland = {"Wayland",      Connect,  Disconnect,     CreatePeer,   RunLoop,
                                ProcessPending, RunBox,   TimerRestarted, TimerRemoved, CloseQueued,
-                               GlRelease,      GlDelete, GlAddress};
+                               GlRelease,      GlDelete, GlAddress,      SaverViews};
 
 [[maybe_unused]] const bool kOffered = OfferWindowSystem(kWayland, Reachable);
 

@@ -1,4 +1,5 @@
 #include "platform/wayland/display.h"
+#include "platform/wayland/layer_shell.h"
 
 #include <poll.h>
 #include <sys/mman.h>
@@ -130,6 +131,9 @@ void OnKeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface* surfac
   WaylandDisplay& d = Of(data);
   if (d.keyboardFocus() == surface) d.KeyboardFocus(nullptr);
   d.keyRepeat().Stop();
+  WaylandEvent event{WaylandEvent::Kind::kKeyboardLeave};
+  event.surface = surface;
+  d.events().push_back(event);
 }
 void OnKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
            std::uint32_t state) {
@@ -277,6 +281,9 @@ WaylandDisplay::~WaylandDisplay() {
   if (outputManager_ != nullptr) zxdg_output_manager_v1_destroy(outputManager_);
   if (fractionalScale_ != nullptr) wp_fractional_scale_manager_v1_destroy(fractionalScale_);
   if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
+#ifdef VELLUMRIG_LAYER_SHELL
+  if (layerShell_ != nullptr) zwlr_layer_shell_v1_destroy(layerShell_);
+#endif
   if (wmBase_ != nullptr) xdg_wm_base_destroy(wmBase_);
   if (shm_ != nullptr) wl_shm_destroy(shm_);
   if (subcompositor_ != nullptr) wl_subcompositor_destroy(subcompositor_);
@@ -310,6 +317,11 @@ void WaylandDisplay::AddGlobal(wl_registry* registry, std::uint32_t name, const 
   } else if (i == wp_viewporter_interface.name) {
     viewporter_ =
         static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+#ifdef VELLUMRIG_LAYER_SHELL
+  } else if (i == zwlr_layer_shell_v1_interface.name) {
+    layerShell_ = static_cast<zwlr_layer_shell_v1*>(
+        wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, std::min(version, 4u)));
+#endif
   } else if (i == wl_seat_interface.name && seat_ == nullptr) {
     seat_ = static_cast<wl_seat*>(
         wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 8u)));

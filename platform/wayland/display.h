@@ -29,6 +29,7 @@ struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
 struct wp_fractional_scale_manager_v1;
 struct wp_viewporter;
+struct zwlr_layer_shell_v1;
 
 namespace platform {
 
@@ -59,7 +60,10 @@ struct WaylandOutput {
 
 // An event from the compositor, for the loop to deliver in order.
 struct WaylandEvent {
-  enum class Kind { kKey, kClose, kMotion, kButton, kWheel };
+  // kEnter: the pointer came over the surface, at x, y; kPointerLeave,
+  // kKeyboardLeave: the pointer's or the keyboard's focus left the surface.
+  // Only the saver's window heeds them.
+  enum class Kind { kKey, kClose, kMotion, kButton, kWheel, kEnter, kPointerLeave, kKeyboardLeave };
   Kind kind;
   wl_surface* surface = nullptr;  // where it happened
   Word key = 0;
@@ -97,6 +101,9 @@ class WaylandDisplay {
     return viewporter_ != nullptr ? fractionalScale_ : nullptr;
   }
   wp_viewporter* viewporter() const { return viewporter_; }
+  // wlr-layer-shell, for the saver; null when the compositor offers none or
+  // the build had no protocol for it.
+  zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
   // Whether an output came, went or changed (place, size, scale) since the
   // last call; the loop then lets every window follow, and sweeps.
   bool TakeOutputsChanged();
@@ -140,6 +147,7 @@ class WaylandDisplay {
   zxdg_output_manager_v1* outputManager_ = nullptr;
   wp_fractional_scale_manager_v1* fractionalScale_ = nullptr;
   wp_viewporter* viewporter_ = nullptr;
+  zwlr_layer_shell_v1* layerShell_ = nullptr;
   bool outputsChanged_ = false;
   wl_seat* seat_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;

@@ -59,13 +59,18 @@ void OnEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface,
   p.x = wl_fixed_to_double(x);
   p.y = wl_fixed_to_double(y);
   d.PointerEntered(serial);
+  p.frame.push_back(PointerEvent(d, WaylandEvent::Kind::kEnter));
+  EndUnframed(d);
 }
 
-void OnLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*) {
+void OnLeave(void* data, wl_pointer*, std::uint32_t, wl_surface* surface) {
   WaylandDisplay& d = Of(data);
   // What the frame holds happened over the surface the pointer left.
   EndFrame(d);
   d.pointerState().focus = nullptr;
+  WaylandEvent e{WaylandEvent::Kind::kPointerLeave};
+  e.surface = surface;
+  d.events().push_back(e);
 }
 
 void OnMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {

@@ -14,7 +14,10 @@
 #include "fractional-scale-v1-client-protocol.h"
 #include "platform/posix/clock.h"
 #include "platform/wayland/display.h"
+#include "platform/wayland/layer_shell.h"
+#include "platform/wayland/pointer.h"
 #include "platform/wayland/scale.h"
+#include "platform/window_system.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -96,6 +99,25 @@ void OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) 
   s.window->Configured(s, s.width, s.height);
 }
 const xdg_surface_listener kSurface = {OnSurfaceConfigure};
+
+#ifdef VELLUMRIG_LAYER_SHELL
+void OnLayerConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial,
+                      std::uint32_t width, std::uint32_t height) {
+  zwlr_layer_surface_v1_ack_configure(layer, serial);
+  WaylandWindow::Surface& s = SurfaceOf(data);
+  s.window->LayerConfigured(s, static_cast<int>(width), static_cast<int>(height));
+}
+void OnLayerClosed(void* data, zwlr_layer_surface_v1*) {
+  WaylandWindow::Surface& s = SurfaceOf(data);
+  s.window->LayerClosed(s);
+}
+const zwlr_layer_surface_v1_listener kLayer = {OnLayerConfigure, OnLayerClosed};
+#endif
+
+void OnFocusChecked(void* data, wl_callback*, std::uint32_t) {
+  static_cast<WaylandWindow*>(data)->FocusChecked();
+}
+const wl_callback_listener kFocusCheck = {OnFocusChecked};
 
 void OnFrameDone(void* data, wl_callback*, std::uint32_t) {
   WaylandWindow::Surface& s = SurfaceOf(data);
@@ -193,7 +215,7 @@ void WaylandEglTerminate() {
   g_egl = EGL_NO_DISPLAY;
 }
 
-WaylandWindow::WaylandWindow(TForm& form) : FormWindow(form) {
+WaylandWindow::WaylandWindow(TForm& form) : FormWindow(form), saver_(TakeOwnSaverWindow()) {
   if (TStatusBar* bar = form.FindStatusBar()) {
     statusBar_ = std::make_unique<WaylandStatusBar>();
     bar->SetPeer(this);
@@ -205,6 +227,7 @@ WaylandWindow::~WaylandWindow() {
   statusBar_.reset();
   for (auto& s : surfaces_) DropSurface(*s);
   if (repair_ != nullptr) wl_callback_destroy(repair_);
+  if (focusCheck_ != nullptr) wl_callback_destroy(focusCheck_);
   if (CurrentGlContext() != nullptr) DropFramebuffer();
 }
 
@@ -223,6 +246,10 @@ void WaylandWindow::DropSurface(Surface& s) {
   if (s.viewport != nullptr) wp_viewport_destroy(s.viewport);
   if (s.fractional != nullptr) wp_fractional_scale_v1_destroy(s.fractional);
   if (s.toplevel != nullptr) xdg_toplevel_destroy(s.toplevel);
+#ifdef VELLUMRIG_LAYER_SHELL
+  if (s.layer != nullptr) zwlr_layer_surface_v1_destroy(s.layer);
+#endif
+  s.layer = nullptr;
   if (s.xdgSurface != nullptr) xdg_surface_destroy(s.xdgSurface);
   if (s.surface != nullptr) {
     WaylandDisplay& d = Compositor();
@@ -240,7 +267,7 @@ void WaylandWindow::DropSurface(Surface& s) {
 }
 
 bool WaylandWindow::CoversScreen() const {
-  return form().WindowState() == wsMaximized && form().BorderStyle() == bsNone;
+  return saver_ || (form().WindowState() == wsMaximized && form().BorderStyle() == bsNone);
 }
 
 bool WaylandWindow::Showing() const {
@@ -309,11 +336,29 @@ void WaylandWindow::AddSurface(const WaylandOutput* output, int left, int top, i
         wp_fractional_scale_manager_v1_get_fractional_scale(d.fractionalScale(), s->surface);
     wp_fractional_scale_v1_add_listener(s->fractional, &kFractional, s.get());
   }
+#ifdef VELLUMRIG_LAYER_SHELL
+  if (saver_ && d.layerShell() != nullptr && output != nullptr) {
+    s->layer =
+        zwlr_layer_shell_v1_get_layer_surface(d.layerShell(), s->surface, output->output,
+                                              ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "vellumrig-saver");
+    zwlr_layer_surface_v1_add_listener(s->layer, &kLayer, s.get());
+    zwlr_layer_surface_v1_set_anchor(
+        s->layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                      ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    // Over the panels' zones too, not beside them.
+    zwlr_layer_surface_v1_set_exclusive_zone(s->layer, -1);
+    // 1: exclusive (a boolean before version 4, with the same effect).
+    zwlr_layer_surface_v1_set_keyboard_interactivity(s->layer, 1);
+    wl_surface_commit(s->surface);
+    surfaces_.push_back(std::move(s));
+    return;
+  }
+#endif
   s->xdgSurface = xdg_wm_base_get_xdg_surface(d.wmBase(), s->surface);
   xdg_surface_add_listener(s->xdgSurface, &kSurface, s.get());
   s->toplevel = xdg_surface_get_toplevel(s->xdgSurface);
   xdg_toplevel_add_listener(s->toplevel, &kToplevel, s.get());
-  xdg_toplevel_set_app_id(s->toplevel, "vellumrig");
+  xdg_toplevel_set_app_id(s->toplevel, saver_ ? "vellumrig-saver" : "vellumrig");
   xdg_toplevel_set_title(s->toplevel, form().Caption().c_str());
   if (output != nullptr) xdg_toplevel_set_fullscreen(s->toplevel, output->output);
   // The first commit, without a buffer, asks for the first configure.
@@ -471,7 +516,7 @@ void WaylandWindow::Configured(Surface& s, int, int) {
     // Its output may have gone since the surface asked to cover it: mapped
     // now, the compositor would put it elsewhere.
     if (s.output->gone) return;
-    if (repair_ != nullptr && s.configured && !s.fullscreen) {
+    if (repair_ != nullptr && s.configured && !s.fullscreen && s.toplevel != nullptr) {
       xdg_toplevel_set_fullscreen(s.toplevel, s.output->output);
     }
   }
@@ -486,7 +531,7 @@ void WaylandWindow::Configured(Surface& s, int, int) {
 // stays where it was put.
 void WaylandWindow::RepairFullscreen() {
   for (auto& s : surfaces_) {
-    if (s->output != nullptr && s->configured && !s->fullscreen) {
+    if (s->output != nullptr && s->configured && !s->fullscreen && s->toplevel != nullptr) {
       xdg_toplevel_set_fullscreen(s->toplevel, s->output->output);
     }
   }
@@ -498,6 +543,87 @@ void WaylandWindow::RepairFullscreen() {
 void WaylandWindow::RepairDone() {
   wl_callback_destroy(repair_);
   repair_ = nullptr;
+}
+
+void WaylandWindow::LayerConfigured(Surface& s, int width, int height) {
+  s.fullscreen = true;
+  // 0: the surface's own choice, which anchoring to every edge leaves none.
+  if (width > 0 && height > 0) {
+    s.width = width;
+    s.height = height;
+  }
+  Configured(s, s.width, s.height);
+}
+
+void WaylandWindow::LayerClosed(Surface& s) {
+  s.configured = false;
+  FollowFrames();
+}
+
+WaylandWindow* WaylandWindow::Saver() {
+  for (FormWindow* w : FormWindow::Windows()) {
+    if (Of(w)->saver_) return Of(w);
+  }
+  return nullptr;
+}
+
+bool WaylandWindow::SaverInput(const WaylandEvent& e) {
+  using Kind = WaylandEvent::Kind;
+  if (e.kind == Kind::kKey) return true;
+  if (e.kind == Kind::kKeyboardLeave || e.kind == Kind::kPointerLeave) {
+    // Only where it can be above a locker: a toplevel is below one anyway.
+    const bool layered = std::any_of(surfaces_.begin(), surfaces_.end(),
+                                     [](const auto& s) { return s->layer != nullptr; });
+    if (layered && e.surface != nullptr && Owns(e.surface)) {
+      (e.kind == Kind::kKeyboardLeave ? keyboardLeft_ : pointerLeft_) = true;
+      // The focus may be moving to another of its surfaces: what the
+      // compositor sent with the leave is read before the round trip's end.
+      if (focusCheck_ != nullptr) wl_callback_destroy(focusCheck_);
+      focusCheck_ = wl_display_sync(Compositor().display());
+      wl_callback_add_listener(focusCheck_, &kFocusCheck, this);
+    }
+    return false;
+  }
+  const Surface* on = nullptr;
+  for (const auto& s : surfaces_) {
+    if (s->surface == e.surface) on = s.get();
+  }
+  if (on == nullptr) return false;
+  if (e.kind == Kind::kButton) return e.down;
+  if (e.kind == Kind::kWheel) return e.wheel != 0;
+  if (e.kind != Kind::kMotion && e.kind != Kind::kEnter) return false;
+  const double x = on->logicalLeft + e.x, y = on->logicalTop + e.y;
+  if (!pointerSeen_) {
+    pointerSeen_ = true;
+    pointerX_ = x;
+    pointerY_ = y;
+    return false;
+  }
+  return std::fabs(x - pointerX_) > kSaverSlackPx || std::fabs(y - pointerY_) > kSaverSlackPx;
+}
+
+void WaylandWindow::FocusChecked() {
+  wl_callback_destroy(focusCheck_);
+  focusCheck_ = nullptr;
+  WaylandDisplay& d = Compositor();
+  const auto ours = [this](wl_surface* focus) { return focus != nullptr && Owns(focus); };
+  if ((keyboardLeft_ && !ours(d.keyboardFocus())) ||
+      (pointerLeft_ && !ours(d.pointerState().focus))) {
+    focusLost_ = true;
+  }
+  keyboardLeft_ = pointerLeft_ = false;
+}
+
+std::vector<SaverViewport> WaylandWindow::Viewports(int width, int height) const {
+  std::vector<SaverViewport> views;
+  for (const auto& s : surfaces_) {
+    if (s->partWidth <= 0 || s->partHeight <= 0) continue;
+    // GL's rows go bottom up.
+    views.push_back(
+        SaverViewport{s->left, height - (s->top + s->partHeight), s->partWidth, s->partHeight});
+  }
+  if (views.empty()) views.push_back(SaverViewport{0, 0, width, height});
+  return views;
 }
 
 void WaylandWindow::ScaleChanged(Surface& s, double scale) {
@@ -541,7 +667,9 @@ void WaylandWindow::CloseRequested(Surface& s) {
 }
 
 void WaylandWindow::CaptionChanged() {
-  for (auto& s : surfaces_) xdg_toplevel_set_title(s->toplevel, form().Caption().c_str());
+  for (auto& s : surfaces_) {
+    if (s->toplevel != nullptr) xdg_toplevel_set_title(s->toplevel, form().Caption().c_str());
+  }
 }
 
 void WaylandWindow::Paint() { DeliverPaint(); }

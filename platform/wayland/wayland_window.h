@@ -22,6 +22,17 @@
 // was waiting when a frame was drawn gets that frame copied (not drawn
 // again) once its callback comes, unless a newer one is owed by then.
 //
+// The embedded saver's window (a window of its own, saver_window.h) covers
+// the screen whatever its form says: where the compositor offers
+// wlr-layer-shell, one surface on the overlay layer of every output,
+// anchored to all its edges, over every exclusive zone, taking the keyboard
+// for itself; elsewhere the full-screen toplevels above. Each output shows
+// the whole picture (SaverViewports: a viewport per surface). It ends on
+// input (SaverInput) and, on the overlay layer, once the keyboard or the
+// pointer has left its surfaces for another client's or for none, as they
+// do when a locker takes all input (an input inhibitor): nothing may stay
+// above a lock screen.
+//
 // Outputs come and go while the program runs: a covering window gets a
 // surface on each output once its place is known and drops it when the
 // output goes; with no output at all it keeps running with no surface.
@@ -55,6 +66,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/saver_window.h"
 #include "platform/wayland/status_bar.h"
 #include "platform/window.h"
 
@@ -65,6 +77,7 @@ struct wp_fractional_scale_v1;
 struct wp_viewport;
 struct xdg_surface;
 struct xdg_toplevel;
+struct zwlr_layer_surface_v1;
 
 namespace platform {
 
@@ -126,6 +139,29 @@ class WaylandWindow : public FormWindow {
   // the window's.
   double ScaleOf(const wl_surface* surface) const;
 
+  // --- The embedded saver's.
+  // The saver's window, null when there is none.
+  static WaylandWindow* Saver();
+  // Whether `e` ends the saver: a key, a button pressed, a wheel step over
+  // one of its surfaces, the pointer more than kSaverSlackPx from where it
+  // was first seen (the first enter or motion only says where that is).
+  // A keyboard or pointer leave from a layer surface starts the check
+  // FocusChecked ends.
+  bool SaverInput(const WaylandEvent& e);
+  // The round trip after a leave came back: when the focus that left is on
+  // none of the window's surfaces now, another client took it (or none has
+  // it).
+  void FocusChecked();
+  // The keyboard or the pointer went elsewhere (FocusChecked): the saver
+  // ends.
+  bool SaverDone() const { return focusLost_; }
+  // One viewport a surface (saver_window.h's SaverViewports), the whole
+  // client area when there is no surface.
+  std::vector<SaverViewport> Viewports(int width, int height) const;
+  // How far the pointer may move before the saver ends, in logical pixels
+  // in either direction (as the Windows saver allows).
+  static constexpr double kSaverSlackPx = 3;
+
   // One surface of the window, on one output (or on none for a window that
   // does not cover the screen).
   struct Surface {
@@ -134,6 +170,7 @@ class WaylandWindow : public FormWindow {
     wl_surface* surface = nullptr;
     xdg_surface* xdgSurface = nullptr;
     xdg_toplevel* toplevel = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;  // the saver's, instead of a toplevel
     wl_egl_window* eglWindow = nullptr;
     EGLSurface eglSurface = EGL_NO_SURFACE;
     wp_viewport* viewport = nullptr;  // when the buffer needs one
@@ -169,6 +206,10 @@ class WaylandWindow : public FormWindow {
   // The round trip after a drop of a gone output's surface has come back.
   void RepairDone();
   void CloseRequested(Surface& s);
+  // A layer surface's configure; its close (the compositor took it away):
+  // it shows nothing more, and stays until its output goes.
+  void LayerConfigured(Surface& s, int width, int height);
+  void LayerClosed(Surface& s);
   // fractional-scale-v1's preferred scale for a surface.
   void ScaleChanged(Surface& s, double scale);
   // The surface's frame callback came: it takes the next frame.
@@ -205,6 +246,15 @@ class WaylandWindow : public FormWindow {
 
   std::vector<std::unique_ptr<Surface>> surfaces_;
   wl_callback* repair_ = nullptr;  // RepairFullscreen's round trip
+  // The embedded saver's: where the pointer was first seen (logical pixels
+  // in the client area), the round trip after a keyboard leave, and whether
+  // the keyboard went elsewhere.
+  bool saver_ = false;
+  bool pointerSeen_ = false;
+  double pointerX_ = 0, pointerY_ = 0;
+  wl_callback* focusCheck_ = nullptr;
+  bool keyboardLeft_ = false, pointerLeft_ = false;  // since the last check
+  bool focusLost_ = false;
   bool shown_ = false;
   EGLConfig config_ = nullptr;  // the pixel format, once set
   unsigned framebuffer_ = 0, color_ = 0, depth_ = 0;

@@ -78,7 +78,8 @@ const WindowSystem& X11WindowSystem() {
                                       X11CloseRequestQueued,
                                       X11GlReleaseCurrent,
                                       X11GlDeleteContext,
-                                      X11GlProcAddress};
+                                      X11GlProcAddress,
+                                      X11SaverViewports};
   return system;
 }
 

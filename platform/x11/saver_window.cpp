@@ -12,6 +12,7 @@
 #include "platform/posix/signals.h"
 #include "platform/posix/stop_deadline.h"
 #include "platform/report.h"
+#include "platform/window_system.h"
 #include "platform/x11/adopted_window.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/own_window.h"
@@ -64,6 +65,7 @@ std::unique_ptr<X11Window> CreateSaverWindow(TForm& form, const SaverTarget& tar
 void UseSaverWindow(const SaverTarget& target) {
   // The stop's deadline first, so that no signal comes without it.
   EndLikeASaver();
+  NoteSaverTarget(target);
   g_pendingTarget = target;
 }
 
@@ -96,7 +98,7 @@ void RaiseStopSignal() {
   EndByStopSignal();
 }
 
-std::vector<SaverViewport> SaverViewports(int width, int height) {
+std::vector<SaverViewport> X11SaverViewports(int width, int height) {
   return {SaverViewport{0, 0, width, height}};
 }
 

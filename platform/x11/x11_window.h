@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/saver_window.h"
 #include "platform/window.h"
 #include "platform/x11/destroy_watch.h"
 #include "platform/x11/gl_drawable.h"
@@ -158,5 +159,9 @@ class X11Window : public FormWindow {
 // The peer of `form`: the saver's window on the target UseSaverWindow named,
 // for the first form after that call; the program's own window otherwise.
 std::unique_ptr<X11Window> CreateX11Window(TForm& form);
+
+// The saver's window shows the whole picture once, over its whole client
+// area (the window_system.h table's saverViewports).
+std::vector<SaverViewport> X11SaverViewports(int width, int height);
 
 }  // namespace platform

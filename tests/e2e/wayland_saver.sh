@@ -1,0 +1,284 @@
+#!/bin/bash
+# vellumrig-saver as a native Wayland client, on two outputs of one
+# compositor (the driver tests/e2e/wl_driver_<compositor>.sh starts it):
+#   wayland_saver.sh sway|kwin|weston|mutter
+# sway and kwin offer wlr-layer-shell: the saver puts a surface on the
+# overlay layer of each output (its protocol log shows the requests), above
+# the program running full screen there (its lattice stopped with T: both
+# outputs turn once the saver is up), and ends with status 0 on a key, a
+# click, a wheel step and a 20-pixel pointer move, each in a saver of its
+# own; a 1-pixel move does not end it (the barrier: a frame the saver
+# commits after the compositor's pointer frame with that move); SIGTERM
+# kills it by that signal. On sway also: swaylock started while it runs
+# ends it (status 0) and the lock screen's colour fills both outputs; a
+# notification (mako, on the overlay layer) that comes while the saver runs
+# is drawn under it, and shows once it has ended.
+# weston and mutter have no layer-shell: the saver covers each output with a
+# full-screen toplevel and ends on a key.
+#
+# Not here: an overlay surface hidden. sway 1.7 shows the overlay layer on
+# every workspace and sends its frame callbacks on with the outputs off
+# (dpms), so nothing hides it; the saver's toplevels follow the program's
+# frame rule, which wayland_hidden.sh checks.
+set -euo pipefail
+compositor=${1:?usage: wayland_saver.sh sway|kwin|weston|mutter}
+outputs=two
+source "$(dirname "$0")/lib.sh"
+[ -n "${SAVER:-}" ] || fail "SAVER is not set"
+source "$(dirname "$0")/wayland_lib.sh"
+cp "$SAVER" "$E2E_WORK/bin/vellumrig-saver"
+type_keys() {
+  local key
+  for key in "$@"; do drv_key "$key"; done
+}
+
+drv_start
+laid_out() { [ "$(drv_outputs | grep -c .)" = "$expected_outputs" ]; }
+wait_until laid_out || compositor_failed "the outputs are not laid out: $(drv_outputs | tr '\n' ';')"
+mapfile -t names < <(drv_outputs | cut -d' ' -f1)
+note "$compositor on $WAYLAND_DISPLAY, outputs: $(drv_outputs | tr '\n' ';')"
+
+layered=0
+case $compositor in sway | kwin) layered=1 ;; esac
+
+# The pointer, moved and pressed the driver's way: sway's through wl_keys'
+# virtual pointer, kwin's through its X11 window.
+pointer() {
+  case $compositor in
+    sway) drv_key "$@" ;;
+    kwin)
+      local word
+      for word in "$@"; do
+        case $word in
+          move:*) IFS=, read -r dx dy <<<"${word#move:}" && xdotool mousemove_relative -- "$dx" "$dy" ;;
+          down:left) xdotool mousedown 1 ;;
+          up:left) xdotool mouseup 1 ;;
+          wheel:*) xdotool click 5 ;;
+          *) fail "no pointer word $word for kwin" ;;
+        esac
+      done
+      ;;
+    *) fail "no pointer on $compositor" ;;
+  esac
+}
+# Somewhere inside the first output, before any saver runs.
+case $compositor in
+  sway) drv_key "at:300,200,$(drv_outputs | awk '{ if ($2 + $4 > w) w = $2 + $4 } END { print w }'),768" ;;
+  kwin) xdotool mousemove --window "${OUTPUT_WINDOWS[0]}" 300 200 ;;
+esac
+
+# --- a full-screen client below: the program, its lattice stopped ------------------------
+if [ "$layered" = 1 ]; then
+  "${as_user[@]}" "${user_env[@]}" "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" \
+    "$E2E_WORK/bin/vellumrig" 2>"$E2E_WORK/program.err" 7>&- 8<&- &
+  PROGRAM_PID=$!
+  E2E_PIDS+=("$PROGRAM_PID")
+  wait_until every_output_edge_to_edge || fail "the program does not show on every output"
+  wait_until drv_windows_ok || fail "the program has no full-screen window on every output"
+  type_keys t
+  for name in "${names[@]}"; do
+    wait_until standing_on "$name" || fail "T: the program's lattice still turns on $name"
+  done
+  note "below: the program full screen on every output, its lattice standing still"
+fi
+
+# start_saver NAME: a saver as the user, its protocol log in NAME.log; returns
+# once it turns on every output.
+start_saver() {
+  LOG=$E2E_WORK/$1.log
+  "${as_user[@]}" "${user_env[@]}" "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" WAYLAND_DEBUG=client \
+    "$E2E_WORK/bin/vellumrig-saver" 2>"$LOG" 7>&- 8<&- &
+  APP_PID=$!
+  E2E_PIDS+=("$APP_PID")
+  for name in "${names[@]}"; do
+    wait_until turning_on "$name" ||
+      fail "$1: the saver does not turn on $name (running: $(kill -0 "$APP_PID" 2>/dev/null && echo yes || echo no); $(grep -v '^\[' "$LOG" | tail -n 3))"
+  done
+}
+# Requests of the log, by interface and message.
+requests() { grep -c -- "-> $1@[0-9]*\.$2(" "$LOG" || true; }
+# The saver's own lines on stderr (the log's protocol lines left out).
+saver_lines() { grep -v '^\[' "$LOG" || true; }
+# ends_with STATUS WHAT: the saver ends with STATUS and says nothing.
+ends_with() {
+  wait_app
+  [ "$APP_STATUS" = "$1" ] || fail "$2: exit status $APP_STATUS, not $1 ($(saver_lines | tail -n 3))"
+  [ -z "$(saver_lines)" ] || fail "$2: stderr: $(saver_lines)"
+}
+# pointer_handled FROM: the log, after line FROM, has a pointer frame from
+# the compositor and, after it, a commit of the saver's: the loop has
+# delivered that frame's events and drawn again, alive.
+pointer_handled() {
+  awk -v from="$1" 'NR > from && /wl_pointer@[0-9]*\.frame\(\)/ && !/->/ { seen = 1; next }
+    seen && /-> wl_surface@[0-9]*\.commit\(\)/ { found = 1 } END { exit !found }' "$LOG"
+}
+
+# --- the surfaces, above the full-screen client --------------------------------------------
+start_saver shown
+layers=$(requests zwlr_layer_shell_v1 get_layer_surface)
+toplevels=$(requests xdg_toplevel set_fullscreen)
+if [ "$layered" = 1 ]; then
+  [ "$layers" = "$expected_outputs" ] || fail "$layers layer surfaces, not $expected_outputs"
+  [ "$(grep -c -- '-> zwlr_layer_shell_v1@[0-9]*\.get_layer_surface(new id zwlr_layer_surface_v1@[0-9]*, wl_surface@[0-9]*, wl_output@[0-9]*, 3, "vellumrig-saver")' "$LOG")" = "$expected_outputs" ] ||
+    fail "the layer surfaces are not on the overlay layer: $(grep -- '-> zwlr_layer_shell_v1@' "$LOG")"
+  [ "$(grep -c -- '-> zwlr_layer_surface_v1@[0-9]*\.set_exclusive_zone(-1)' "$LOG")" = "$expected_outputs" ] ||
+    fail "the layer surfaces keep out of exclusive zones"
+  [ "$(grep -c -- '-> zwlr_layer_surface_v1@[0-9]*\.set_keyboard_interactivity(1)' "$LOG")" = "$expected_outputs" ] ||
+    fail "the layer surfaces do not take the keyboard"
+  [ "$toplevels" = 0 ] || fail "$toplevels full-screen toplevels besides the layer surfaces"
+  note "the saver: an overlay layer surface on each of ${names[*]}, turning above the program's still lattice"
+else
+  [ "$toplevels" = "$expected_outputs" ] || fail "$toplevels full-screen toplevels, not $expected_outputs"
+  [ "$layers" = 0 ] || fail "$layers layer surfaces on a compositor without layer-shell"
+  note "the saver: a full-screen toplevel on each of ${names[*]}, turning"
+fi
+
+if [ "$layered" = 0 ]; then
+  type_keys t
+  ends_with 0 "a key"
+  note "a key: status 0"
+  drv_cleanup
+  stop_compositor
+  echo "PASS wayland_saver.sh $compositor"
+  exit 0
+fi
+
+# --- a 1-pixel move does not end it; 20 pixels do -------------------------------------------
+from=$(wc -l <"$LOG")
+pointer move:1,0
+wait_until pointer_handled "$from" || fail "no frame after the 1-pixel move (running: $(kill -0 "$APP_PID" 2>/dev/null && echo yes || echo no))"
+kill -0 "$APP_PID" 2>/dev/null || fail "a 1-pixel move ended the saver"
+note "a 1-pixel move: the saver has handled it and draws on"
+pointer move:20,0
+ends_with 0 "a 20-pixel move"
+note "a 20-pixel move: status 0"
+
+# --- sway: a notification that comes while it runs, drawn under it --------------------------
+# (kwin draws a newer overlay surface above an older one: there a later
+# notification shows above the saver.)
+# mako (Debian's mako-notifier) on a session bus of the test's, on the
+# overlay layer (its default, the top layer, is not
+# drawn over a full-screen window on sway), notify-send (libnotify-bin) to
+# show one. mako puts it in the top right corner of the first output, in
+# its own colour.
+if [ "$compositor" != sway ]; then
+  :
+elif command -v mako >/dev/null && command -v notify-send >/dev/null; then
+  "${as_user[@]}" "${user_env[@]}" dbus-daemon --session --nofork --print-address=3 \
+    --address="unix:path=$runtime/session-bus" 3>"$E2E_WORK/bus" 7>&- 8<&- &
+  E2E_PIDS+=("$!")
+  wait_until test -s "$E2E_WORK/bus" || fail "the session bus did not start"
+  bus=$(head -n 1 "$E2E_WORK/bus")
+  as_bus() { "${as_user[@]}" "${user_env[@]}" "DBUS_SESSION_BUS_ADDRESS=$bus" "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" "$@"; }
+  as_bus mako --layer overlay --default-timeout 0 2>"$E2E_WORK/mako.err" 7>&- 8<&- &
+  E2E_PIDS+=("$!")
+  notify() { as_bus notify-send "$@" 7>&- 8<&-; }
+  # Inside its box (10 pixels from the output's edges, a 2-pixel border),
+  # clear of the text.
+  corner=$(drv_outputs | head -n 1 | awk '{ print $4 - 20 }')
+  mako_face() { shot mako "${names[0]}" && [ "$(pixel "$corner" 14 "$E2E_WORK/shots/mako.png")" = 285577 ]; }
+  # Over the full-screen program first: where it shows, and that it does.
+  wait_until notify "before the saver" || fail "notify-send failed: $(cat "$E2E_WORK/mako.err")"
+  wait_until mako_face || fail "mako's notification does not show over the program"
+  as_bus makoctl dismiss --all 7>&- 8<&- || fail "makoctl cannot dismiss the notification"
+  wait_until eval '! mako_face' || fail "mako's notification is still shown"
+  start_saver notified
+  from=$(wc -l <"$LOG")
+  notify "while the saver runs" || fail "notify-send failed"
+  # The compositor arranges the outputs' layers again for the notification's
+  # surface, and tells the saver's surfaces their (same) sizes.
+  rearranged() {
+    awk -v from="$1" 'NR > from && /zwlr_layer_surface_v1@[0-9]*\.configure\(/ && !/->/ { seen = 1; next }
+      seen && /-> wl_surface@[0-9]*\.commit\(\)/ { found = 1 } END { exit !found }' "$LOG"
+  }
+  wait_until rearranged "$from" || fail "no configure of the saver's surfaces after the notification came"
+  for i in 1 2 3; do
+    ! mako_face || fail "the notification is drawn above the saver"
+  done
+  turning_on "${names[0]}" || fail "the saver does not turn with the notification under it"
+  type_keys t
+  ends_with 0 "a key, with the notification under it"
+  wait_until mako_face || fail "the notification does not show once the saver has ended"
+  note "a notification that came while the saver ran: drawn under it, shown once it ended"
+  as_bus makoctl dismiss --all 7>&- 8<&- || fail "makoctl cannot dismiss the notification"
+else
+  skip_check notification "mako or notify-send is not installed (mako-notifier, libnotify-bin)"
+fi
+
+# --- a key, a click, a wheel step: each a saver of its own ---------------------------------
+start_saver key
+type_keys t
+ends_with 0 "a key"
+note "a key: status 0"
+start_saver click
+pointer down:left up:left
+ends_with 0 "a click"
+note "a click: status 0"
+start_saver wheel
+pointer wheel:15,1
+ends_with 0 "a wheel step"
+note "a wheel step: status 0"
+
+# --- SIGTERM: killed by it ------------------------------------------------------------------
+start_saver sigterm
+kill -TERM "$APP_PID"
+ends_with 143 "SIGTERM"
+note "SIGTERM: killed by the signal (status 143)"
+
+if [ "$compositor" = sway ]; then
+  # --- swaylock started while it runs --------------------------------------------------------
+  if command -v swaylock >/dev/null; then
+    start_saver locked
+    # The pointer over it: the locker's inhibitor takes the pointer from it
+    # (sway 1.7 moves the keyboard between overlay surfaces by its own
+    # order, not always away from the saver).
+    from=$(wc -l <"$LOG")
+    pointer move:1,0
+    wait_until pointer_handled "$from" || fail "no frame after the 1-pixel move before swaylock"
+    grep -q 'wl_pointer@[0-9]*\.enter(' "$LOG" || fail "the pointer never entered the saver's surfaces"
+    "${as_user[@]}" "${user_env[@]}" "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" \
+      swaylock --color 3366cc --no-unlock-indicator 2>"$E2E_WORK/swaylock.err" 7>&- 8<&- &
+    LOCK_PID=$!
+    E2E_PIDS+=("$LOCK_PID")
+    ends_with 0 "swaylock started"
+    lock_on() { shot "lock-$1" "$1" && [ "$(convert "$E2E_WORK/shots/lock-$1.png" -format '%k' info:)" = 1 ] &&
+      [ "$(pixel 10 10 "$E2E_WORK/shots/lock-$1.png")" = 3366cc ]; }
+    for name in "${names[@]}"; do
+      wait_until lock_on "$name" || fail "the lock screen does not fill $name"
+    done
+    kill -0 "$LOCK_PID" 2>/dev/null || fail "swaylock has ended: $(cat "$E2E_WORK/swaylock.err")"
+    note "swaylock started while the saver ran: the saver ended with status 0, the lock screen fills ${names[*]}"
+  else
+    skip_check swaylock "swaylock is not installed"
+  fi
+
+  # --- the recipe: swayidle starts the saver, then ends it for the locker ------------------
+  if command -v swaylock >/dev/null && command -v swayidle >/dev/null; then
+    kill -TERM "$LOCK_PID" 2>/dev/null || true
+    wait "$LOCK_PID" 2>/dev/null || true
+    forget_pid "$LOCK_PID"
+    lock_off() { ! lock_on "${names[0]}"; }
+    wait_until lock_off || fail "the lock screen is still shown after swaylock ended"
+    # As docs/screensaver.md has it, with seconds for minutes: the saver
+    # after 1 idle second, the locker after 10, the saver ended first.
+    "${as_user[@]}" "${user_env[@]}" "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" \
+      swayidle timeout 1 vellumrig-saver \
+      timeout 10 'pkill -x vellumrig-saver; swaylock -f --color 3366cc --no-unlock-indicator' \
+      >"$E2E_WORK/swayidle.log" 2>&1 7>&- 8<&- &
+    IDLE_PID=$!
+    E2E_PIDS+=("$IDLE_PID")
+    saver_running() { pgrep -u nobody -x vellumrig-saver >/dev/null; }
+    wait_until saver_running || fail "swayidle did not start the saver"
+    for name in "${names[@]}"; do
+      wait_until lock_on "$name" || fail "the lock screen does not fill $name under swayidle"
+    done
+    saver_gone() { ! saver_running; }
+    wait_until saver_gone || fail "the saver still runs under the lock screen"
+    note "swayidle's recipe: the saver after 1 s, then at 10 s the saver ended and the lock screen fills ${names[*]}"
+  fi
+fi
+
+drv_cleanup
+stop_compositor
+[ "${#skipped[@]}" = 0 ] || note "skipped: ${skipped[*]}"
+echo "PASS wayland_saver.sh $compositor"
