@@ -3,12 +3,12 @@
 
 #include <deque>
 
+#include "platform/backend.h"
 #include "platform/null/null_backend.h"
 #include "platform/posix/loop.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/stop_deadline.h"
 #include "platform/report.h"
-#include "platform/window_system.h"
 
 namespace platform {
 namespace {
@@ -134,13 +134,30 @@ void GlDelete(void*) {}
 
 PROC GlAddress(const char*) { return nullptr; }
 
-const WindowSystem kNull = {"null",         Connect,  Disconnect,     CreatePeer,   RunLoop,
-                            ProcessPending, RunBox,   TimerRestarted, TimerRemoved, CloseQueued,
-                            GlRelease,      GlDelete, GlAddress};
-
-[[maybe_unused]] const bool kOffered = OfferWindowSystem(kNull, [] { return true; });
+Backend Table() {
+  Backend b;
+  b.name = "null";
+  b.connect = Connect;
+  b.disconnect = Disconnect;
+  b.createWindowPeer = CreatePeer;
+  b.runMessageLoop = RunLoop;
+  b.processPendingMessages = ProcessPending;
+  b.runMessageBox = RunBox;
+  b.timerChanged = TimerRestarted;
+  b.timerGone = TimerRemoved;
+  b.closeRequestQueued = CloseQueued;
+  b.glReleaseCurrent = GlRelease;
+  b.glDeleteContext = GlDelete;
+  b.glProcAddress = GlAddress;
+  return b;
+}
 
 }  // namespace
+
+const Backend& NullBackend() {
+  static const Backend table = Table();
+  return table;
+}
 
 void NullQueueEvent(const NullEvent& event) { g_events.push_back(event); }
 void NullClearEvents() { g_events.clear(); }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/backend.h"
+#include "platform/system.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/stop_deadline.h"
 #include "platform/window.h"

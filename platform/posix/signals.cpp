@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/system.h"
 #include "platform/posix/stop_deadline.h"
 #include "platform/report.h"
 

@@ -1,7 +1,7 @@
-// The Wayland backend: backend.h's window-system half on a Wayland
-// compositor, offered to the choice of window system (window_system.h) by
-// the executables that link this directory (the program itself; the render
-// tool, the embedded saver and the tests stay on X11).
+// The Wayland backend: backend.h's table on a Wayland compositor, offered
+// by the executables whose list names it (platform/backends_wayland_x11.cpp:
+// the program itself; the render tool, the embedded saver and the tests stay
+// on X11).
 //
 // The choice at start-up: Wayland when the environment names a compositor
 // (WAYLAND_DISPLAY or WAYLAND_SOCKET, as Xlib reads DISPLAY), it can be
@@ -11,11 +11,9 @@
 // asked on is the one used. The termination signals are caught before the
 // question is asked.
 //
-// Two backends in one executable: backend.h's window-system entries are
-// defined once (window_system.cpp) and forward to a table of entry points
-// (WindowSystem) chosen on the first call. X11 supplies its table always;
-// this file's static initialiser offers the Wayland table with the probe
-// above, so only executables that link this directory can choose it.
+// Two backends in one executable: the program's list offers Wayland, then
+// X11; the table's reachable slot is the probe above, and the portable part
+// calls the chosen table's slots from the first call on (backend.h).
 //
 // The picture: one GL context draws the form's whole client area, the
 // outputs' bounding box in logical coordinates at the largest of their
@@ -65,6 +63,7 @@
 
 #include <cerrno>
 
+#include "platform/backend.h"
 #include "platform/posix/clock.h"
 #include "platform/posix/heap.h"
 #include "platform/posix/loop.h"
@@ -74,7 +73,6 @@
 #include "platform/wayland/display.h"
 #include "platform/wayland/message_box.h"
 #include "platform/wayland/wayland_window.h"
-#include "platform/window_system.h"
 
 namespace platform {
 namespace {
@@ -275,11 +273,30 @@ void GlDelete(void* context) {
 
 PROC GlAddress(const char* name) { return reinterpret_cast<PROC>(eglGetProcAddress(name)); }
 
-const WindowSystem kWayland = {"Wayland",      Connect,  Disconnect,     CreatePeer,   RunLoop,
-                               ProcessPending, RunBox,   TimerRestarted, TimerRemoved, CloseQueued,
-                               GlRelease,      GlDelete, GlAddress};
-
-[[maybe_unused]] const bool kOffered = OfferWindowSystem(kWayland, Reachable);
+Backend Table() {
+  Backend b;
+  b.name = "Wayland";
+  b.reachable = Reachable;
+  b.connect = Connect;
+  b.disconnect = Disconnect;
+  b.createWindowPeer = CreatePeer;
+  b.runMessageLoop = RunLoop;
+  b.processPendingMessages = ProcessPending;
+  b.runMessageBox = RunBox;
+  b.timerChanged = TimerRestarted;
+  b.timerGone = TimerRemoved;
+  b.closeRequestQueued = CloseQueued;
+  b.glReleaseCurrent = GlRelease;
+  b.glDeleteContext = GlDelete;
+  b.glProcAddress = GlAddress;
+  return b;
+}
 
 }  // namespace
+
+const Backend& WaylandBackend() {
+  static const Backend table = Table();
+  return table;
+}
+
 }  // namespace platform

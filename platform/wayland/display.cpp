@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "fractional-scale-v1-client-protocol.h"
-#include "platform/backend.h"
+#include "platform/system.h"
 #include "platform/posix/clock.h"
 #include "platform/posix/signals.h"
 #include "platform/report.h"

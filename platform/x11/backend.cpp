@@ -1,15 +1,12 @@
-// The X11 backend's table of backend.h's window-system entries
-// (window_system.h): the display, the event loop and the message box behind
-// the portable forms.
+// The X11 backend's table (backend.h): the display, the event loop and the
+// message box behind the portable forms.
 #include <X11/Xlib.h>
 
-#include <cerrno>
-
+#include "platform/backend.h"
 #include "platform/posix/heap.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/standard_fds.h"
 #include "platform/posix/stop_deadline.h"
-#include "platform/window_system.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/event_loop.h"
 #include "platform/x11/glx.h"
@@ -63,25 +60,29 @@ void TimerRestarted(TTimer& timer) { EventLoop::Get().timers().Restart(&timer); 
 
 void TimerRemoved(TTimer& timer) { EventLoop::Get().timers().Remove(&timer); }
 
-}  // namespace
-
-const WindowSystem& X11WindowSystem() {
-  static const WindowSystem system = {"X11",
-                                      Connect,
-                                      Disconnect,
-                                      CreatePeer,
-                                      RunLoop,
-                                      ProcessPending,
-                                      RunBox,
-                                      TimerRestarted,
-                                      TimerRemoved,
-                                      X11CloseRequestQueued,
-                                      X11GlReleaseCurrent,
-                                      X11GlDeleteContext,
-                                      X11GlProcAddress};
-  return system;
+Backend Table() {
+  Backend b;
+  b.name = "X11";
+  b.connect = Connect;
+  b.disconnect = Disconnect;
+  b.createWindowPeer = CreatePeer;
+  b.runMessageLoop = RunLoop;
+  b.processPendingMessages = ProcessPending;
+  b.runMessageBox = RunBox;
+  b.timerChanged = TimerRestarted;
+  b.timerGone = TimerRemoved;
+  b.closeRequestQueued = X11CloseRequestQueued;
+  b.glReleaseCurrent = X11GlReleaseCurrent;
+  b.glDeleteContext = X11GlDeleteContext;
+  b.glProcAddress = X11GlProcAddress;
+  return b;
 }
 
-std::string ProgramName() { return program_invocation_short_name; }
+}  // namespace
+
+const Backend& X11Backend() {
+  static const Backend table = Table();
+  return table;
+}
 
 }  // namespace platform

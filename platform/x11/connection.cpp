@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/system.h"
 #include "platform/report.h"
 #include "platform/x11/keyboard_map.h"
 
