@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/forms.h"
+#include "platform/saver_window.h"
 #include "platform/winapi.h"
 
 namespace platform {
@@ -115,6 +116,15 @@ struct Backend {
   void (*glReleaseCurrent)() = nullptr;
   void (*glDeleteContext)(void* context) = nullptr;
   PROC (*glProcAddress)(const char* name) = nullptr;
+
+  // Optional, the screen saver's (saver_window.h says what each does); the
+  // portable saver_window.cpp checks each before the call.
+  // Null: UseSaverWindow ends the program with one line, status 1.
+  void (*useSaverWindow)(const SaverTarget& target) = nullptr;
+  // Null: no termination signal to raise (Windows); returns.
+  void (*raiseStopSignal)() = nullptr;
+  // Null: the whole client area is the one viewport.
+  std::vector<SaverViewport> (*saverViewports)(int width, int height) = nullptr;
 };
 
 // The tables, each in its folder's backend.cpp.

@@ -99,6 +99,8 @@ Backend Table() {
   b.glReleaseCurrent = GlRelease;
   b.glDeleteContext = GlDelete;
   b.glProcAddress = GlAddress;
+  b.useSaverWindow = Win32UseSaverWindow;
+  b.saverViewports = Win32SaverViewports;
   return b;
 }
 

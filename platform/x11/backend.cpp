@@ -75,6 +75,8 @@ Backend Table() {
   b.glReleaseCurrent = X11GlReleaseCurrent;
   b.glDeleteContext = X11GlDeleteContext;
   b.glProcAddress = X11GlProcAddress;
+  b.useSaverWindow = X11UseSaverWindow;
+  b.raiseStopSignal = X11RaiseStopSignal;
   return b;
 }
 

@@ -159,4 +159,8 @@ class X11Window : public FormWindow {
 // for the first form after that call; the program's own window otherwise.
 std::unique_ptr<X11Window> CreateX11Window(TForm& form);
 
+// The X11 table's saver slots (backend.h; saver_window.cpp).
+void X11UseSaverWindow(const SaverTarget& target);
+void X11RaiseStopSignal();
+
 }  // namespace platform

@@ -78,3 +78,34 @@ TEST(BackendTables, FillEveryRequiredSlot) {
 }
 
 }  // namespace
+
+namespace {
+
+// The null backend has no saver: its saver slots are null, and each call
+// takes the fallback saver_window.cpp documents.
+TEST(SaverSlots, ABackendWithoutASaverFallsBack) {
+  const Backend& null = platform::NullBackend();
+  EXPECT_EQ(null.useSaverWindow, nullptr);
+  EXPECT_EQ(null.raiseStopSignal, nullptr);
+  EXPECT_EQ(null.saverViewports, nullptr);
+  const std::vector<platform::SaverViewport> views = platform::SaverViewports(640, 480);
+  ASSERT_EQ(views.size(), 1u);
+  EXPECT_EQ(views[0].x, 0);
+  EXPECT_EQ(views[0].y, 0);
+  EXPECT_EQ(views[0].width, 640);
+  EXPECT_EQ(views[0].height, 480);
+  platform::RaiseStopSignal();
+}
+
+TEST(SaverSlotsDeathTest, UseSaverWindowWithoutASaverEndsWithOneLine) {
+  EXPECT_EXIT(platform::UseSaverWindow(platform::SaverTarget{}), testing::ExitedWithCode(1),
+              "the null backend has no screen saver's window\n$");
+}
+
+TEST(SaverSlots, X11FillsTheSaverSlotsItHas) {
+  const Backend& x11 = platform::X11Backend();
+  EXPECT_NE(x11.useSaverWindow, nullptr);
+  EXPECT_NE(x11.raiseStopSignal, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// saver_window.h's calls, forwarded to the chosen backend's saver slots
+// (backend.h), each checked: a backend without a saver leaves them null.
+#include "platform/saver_window.h"
+
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/report.h"
+
+namespace platform {
+
+void UseSaverWindow(const SaverTarget& target) {
+  const Backend& backend = ChosenBackend();
+  if (backend.useSaverWindow == nullptr) {
+    Fatal(std::string("the ") + backend.name + " backend has no screen saver's window");
+  }
+  backend.useSaverWindow(target);
+}
+
+void RaiseStopSignal() {
+  if (const auto raise = ChosenBackend().raiseStopSignal) raise();
+}
+
+std::vector<SaverViewport> SaverViewports(int width, int height) {
+  if (const auto viewports = ChosenBackend().saverViewports) return viewports(width, height);
+  return {SaverViewport{0, 0, width, height}};
+}
+
+}  // namespace platform
