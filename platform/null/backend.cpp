@@ -106,12 +106,6 @@ void Disconnect() {
   DisarmStopDeadline();
 }
 
-std::unique_ptr<WindowPeer> CreatePeer(TForm& form) { return std::make_unique<NullWindow>(form); }
-
-void RunLoop(TForm& main) { Loop().Run(main); }
-
-void ProcessPending() { Loop().ProcessMessages(); }
-
 void RunBox(TForm* owner, const std::string&, const std::string& text) {
   ++g_boxesShown;
   g_lastBoxText = text;
@@ -122,33 +116,24 @@ void RunBox(TForm* owner, const std::string&, const std::string& text) {
   g_boxDismissed = false;
 }
 
-void TimerRestarted(TTimer& timer) { Loop().timers().Restart(&timer); }
-
-void TimerRemoved(TTimer& timer) { Loop().timers().Remove(&timer); }
-
-bool CloseQueued(TForm* main) { return Loop().CloseRequestQueued(main); }
-
-void GlRelease() {}
-
-void GlDelete(void*) {}
-
-PROC GlAddress(const char*) { return nullptr; }
-
 Backend Table() {
   Backend b;
   b.name = "null";
   b.connect = Connect;
   b.disconnect = Disconnect;
-  b.createWindowPeer = CreatePeer;
-  b.runMessageLoop = RunLoop;
-  b.processPendingMessages = ProcessPending;
+  b.createWindowPeer = [](TForm& form) -> std::unique_ptr<WindowPeer> {
+    return std::make_unique<NullWindow>(form);
+  };
+  b.runMessageLoop = [](TForm& main) { Loop().Run(main); };
+  b.processPendingMessages = [] { Loop().ProcessMessages(); };
   b.runMessageBox = RunBox;
-  b.timerChanged = TimerRestarted;
-  b.timerGone = TimerRemoved;
-  b.closeRequestQueued = CloseQueued;
-  b.glReleaseCurrent = GlRelease;
-  b.glDeleteContext = GlDelete;
-  b.glProcAddress = GlAddress;
+  b.timerChanged = [](TTimer& timer) { Loop().timers().Restart(&timer); };
+  b.timerGone = [](TTimer& timer) { Loop().timers().Remove(&timer); };
+  b.closeRequestQueued = [](TForm* main) { return Loop().CloseRequestQueued(main); };
+  // No GL: every context call fails, and nothing is ever current.
+  b.glReleaseCurrent = [] {};
+  b.glDeleteContext = [](void*) {};
+  b.glProcAddress = [](const char*) -> PROC { return nullptr; };
   return b;
 }
 

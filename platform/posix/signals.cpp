@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/system.h"
 #include "platform/posix/stop_deadline.h"
 #include "platform/report.h"
+#include "platform/system.h"
 
 namespace platform {
 namespace {

@@ -228,14 +228,6 @@ void Disconnect() {
   DisarmStopDeadline();
 }
 
-std::unique_ptr<WindowPeer> CreatePeer(TForm& form) {
-  return std::make_unique<WaylandWindow>(form);
-}
-
-void RunLoop(TForm& main) { Loop::Get().loop().Run(main); }
-
-void ProcessPending() { Loop::Get().loop().ProcessMessages(); }
-
 // The box goes on the surface that has the keyboard's focus: the output
 // where F1 was typed, the one the user looks at. (Wayland tells a client no
 // global pointer position; the pointer helps only while over the window.)
@@ -253,12 +245,6 @@ void RunBox(TForm* owner, const std::string& title, const std::string& text) {
   Loop::Get().RunModal(box, owner);
 }
 
-void TimerRestarted(TTimer& timer) { Loop::Get().loop().timers().Restart(&timer); }
-
-void TimerRemoved(TTimer& timer) { Loop::Get().loop().timers().Remove(&timer); }
-
-bool CloseQueued(TForm* main) { return Loop::Get().loop().CloseRequestQueued(main); }
-
 void GlRelease() {
   std::string why;
   const EGLDisplay d = WaylandEglDisplay(why);
@@ -271,24 +257,26 @@ void GlDelete(void* context) {
   if (d != EGL_NO_DISPLAY) eglDestroyContext(d, static_cast<EGLContext>(context));
 }
 
-PROC GlAddress(const char* name) { return reinterpret_cast<PROC>(eglGetProcAddress(name)); }
-
 Backend Table() {
   Backend b;
   b.name = "Wayland";
   b.reachable = Reachable;
   b.connect = Connect;
   b.disconnect = Disconnect;
-  b.createWindowPeer = CreatePeer;
-  b.runMessageLoop = RunLoop;
-  b.processPendingMessages = ProcessPending;
+  b.createWindowPeer = [](TForm& form) -> std::unique_ptr<WindowPeer> {
+    return std::make_unique<WaylandWindow>(form);
+  };
+  b.runMessageLoop = [](TForm& main) { Loop::Get().loop().Run(main); };
+  b.processPendingMessages = [] { Loop::Get().loop().ProcessMessages(); };
   b.runMessageBox = RunBox;
-  b.timerChanged = TimerRestarted;
-  b.timerGone = TimerRemoved;
-  b.closeRequestQueued = CloseQueued;
+  b.timerChanged = [](TTimer& timer) { Loop::Get().loop().timers().Restart(&timer); };
+  b.timerGone = [](TTimer& timer) { Loop::Get().loop().timers().Remove(&timer); };
+  b.closeRequestQueued = [](TForm* main) { return Loop::Get().loop().CloseRequestQueued(main); };
   b.glReleaseCurrent = GlRelease;
   b.glDeleteContext = GlDelete;
-  b.glProcAddress = GlAddress;
+  b.glProcAddress = [](const char* name) {
+    return reinterpret_cast<PROC>(eglGetProcAddress(name));
+  };
   return b;
 }
 

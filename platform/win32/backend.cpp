@@ -29,8 +29,6 @@ void Connect() {}
 
 void Disconnect() {}
 
-std::unique_ptr<WindowPeer> CreatePeer(TForm& form) { return std::make_unique<Win32Window>(form); }
-
 void RunLoop(TForm& main) {
   while (!main.Closing()) {
     if (!win32::DispatchOne(true)) break;
@@ -78,27 +76,25 @@ bool CloseQueued(TForm* main) {
   return !FormWindow::ModalBoxOpen() && key != 0 && main->ClosesOnKey(static_cast<Word>(key));
 }
 
-void GlRelease() { win32::MakeGlCurrent(nullptr, nullptr); }
-
-void GlDelete(void* context) { win32::DeleteGlContext(context); }
-
-PROC GlAddress(const char* name) { return reinterpret_cast<PROC>(win32::GlProcAddress(name)); }
-
 Backend Table() {
   Backend b;
   b.name = "Win32";
   b.connect = Connect;
   b.disconnect = Disconnect;
-  b.createWindowPeer = CreatePeer;
+  b.createWindowPeer = [](TForm& form) -> std::unique_ptr<WindowPeer> {
+    return std::make_unique<Win32Window>(form);
+  };
   b.runMessageLoop = RunLoop;
   b.processPendingMessages = ProcessPending;
   b.runMessageBox = RunBox;
   b.timerChanged = TimerRestarted;
   b.timerGone = TimerRemoved;
   b.closeRequestQueued = CloseQueued;
-  b.glReleaseCurrent = GlRelease;
-  b.glDeleteContext = GlDelete;
-  b.glProcAddress = GlAddress;
+  b.glReleaseCurrent = [] { win32::MakeGlCurrent(nullptr, nullptr); };
+  b.glDeleteContext = [](void* context) { win32::DeleteGlContext(context); };
+  b.glProcAddress = [](const char* name) {
+    return reinterpret_cast<PROC>(win32::GlProcAddress(name));
+  };
   b.useSaverWindow = Win32UseSaverWindow;
   b.saverViewports = Win32SaverViewports;
   return b;

@@ -31,12 +31,6 @@ void Disconnect() {
   DisarmStopDeadline();
 }
 
-std::unique_ptr<WindowPeer> CreatePeer(TForm& form) { return CreateX11Window(form); }
-
-void RunLoop(TForm& main) { EventLoop::Get().Run(main); }
-
-void ProcessPending() { EventLoop::Get().ProcessMessages(); }
-
 void RunBox(TForm* owner, const std::string& title, const std::string& text) {
   Connection& c = Server();
   X11Window* ownerWindow = owner != nullptr && owner->Peer() != nullptr
@@ -56,21 +50,19 @@ void RunBox(TForm* owner, const std::string& title, const std::string& text) {
   }
 }
 
-void TimerRestarted(TTimer& timer) { EventLoop::Get().timers().Restart(&timer); }
-
-void TimerRemoved(TTimer& timer) { EventLoop::Get().timers().Remove(&timer); }
-
 Backend Table() {
   Backend b;
   b.name = "X11";
   b.connect = Connect;
   b.disconnect = Disconnect;
-  b.createWindowPeer = CreatePeer;
-  b.runMessageLoop = RunLoop;
-  b.processPendingMessages = ProcessPending;
+  b.createWindowPeer = [](TForm& form) -> std::unique_ptr<WindowPeer> {
+    return CreateX11Window(form);
+  };
+  b.runMessageLoop = [](TForm& main) { EventLoop::Get().Run(main); };
+  b.processPendingMessages = [] { EventLoop::Get().ProcessMessages(); };
   b.runMessageBox = RunBox;
-  b.timerChanged = TimerRestarted;
-  b.timerGone = TimerRemoved;
+  b.timerChanged = [](TTimer& timer) { EventLoop::Get().timers().Restart(&timer); };
+  b.timerGone = [](TTimer& timer) { EventLoop::Get().timers().Remove(&timer); };
   b.closeRequestQueued = X11CloseRequestQueued;
   b.glReleaseCurrent = X11GlReleaseCurrent;
   b.glDeleteContext = X11GlDeleteContext;
