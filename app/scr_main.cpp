@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "platform/saver_window.h"
 #include "platform/sysutils.h"
+#include "platform/win32/saver_services.h"
 
 namespace {
 

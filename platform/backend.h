@@ -1,15 +1,23 @@
-// The contract between the portable part of the layer and a window-system
-// backend: everything a backend supplies is declared here, and nothing a
-// backend defines is declared anywhere else.
+// The contract between the portable part of the platform layer and a
+// window-system backend. A backend supplies exactly:
 //
+// - its table, a Backend (below): every slot filled by name in the function
+//   that returns the table, except the ones marked optional, which a
+//   backend without that part leaves null and whose callers check;
+// - its window class, derived from FormWindow (window.h): the WindowPeer
+//   and StatusBarPeer below, which the form calls, and FormWindow's pure
+//   virtual functions (invalidation, capture, the OpenGL binding), which
+//   winapi.cpp calls;
+// - a place in the list of each executable that offers it
+//   (platform/backends_*.cpp, OfferedBackends), chosen per target in CMake.
+//
+// What is the same for every backend of one operating system (the program's
+// name, the termination signals, the clock, the locale) is no slot:
+// system.h, defined once in platform/posix/ and once in platform/win32/.
 // The portable part (platform/*.cpp) implements the application object,
 // forms, the timers' and status bars' models, the delivery of events to
-// forms (window.h) and the error sink (report.h). One backend at a time
-// supplies what is below (platform/win32/ on Windows; on Linux the one
-// window_system.h chooses at start-up, platform/x11/ or platform/wayland/,
-// behind a table of entry points), and its windows derive from FormWindow
-// (window.h), whose pure virtual functions are the window's native side.
-// Nothing outside platform/ includes this.
+// forms (window.h) and the error sink (report.h). Nothing outside
+// platform/ includes this.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +26,7 @@
 #include <vector>
 
 #include "platform/forms.h"
+#include "platform/saver_window.h"
 #include "platform/winapi.h"
 
 namespace platform {
@@ -56,63 +65,94 @@ class WindowPeer : public StatusBarPeer {
   // The form's restored position or size changed.
   virtual void BoundsChanged() = 0;
   // Shows the window as the form's WindowState and BorderStyle say. Only the
-  // first call has an effect; the window stays shown until it is destroyed.
+  // first call has an effect (Shown is true from then on); the window stays
+  // shown until it is destroyed.
   virtual void Show() = 0;
-  // True once Show has been called.
   virtual bool Shown() const = 0;
   // True while the window is mapped on screen.
   virtual bool Showing() const = 0;
 };
 
-// --- Connection ---------------------------------------------------------------
+// What a backend supplies besides its window class. Each slot is a plain
+// function of the backend's; the portable part calls it through
+// ChosenBackend().
+struct Backend {
+  const char* name = nullptr;  // for messages: "X11", "Wayland", ...
 
-// Opens the window system (once); without one the program ends through Fatal.
-void ConnectBackend();
-void DisconnectBackend();
-// The executable's name, for titles and messages.
-std::string ProgramName();
+  // Optional. Whether the window system can be reached, asked once at the
+  // choice (below); a connection opened to answer may be kept for connect.
+  // Null: always (the fallback at the end of a list).
+  bool (*reachable)() = nullptr;
+  // Opens the window system (once, from Application->Initialize); without
+  // one the program ends through Fatal.
+  void (*connect)() = nullptr;
+  // After the last form is gone: the stop's bounded clean-up is over.
+  void (*disconnect)() = nullptr;
 
-// --- Windows ------------------------------------------------------------------
+  // The peer of `form`: a FormWindow of the backend (window.h).
+  std::unique_ptr<WindowPeer> (*createWindowPeer)(TForm& form) = nullptr;
 
-// The peer of `form`: a FormWindow of the backend (window.h).
-std::unique_ptr<WindowPeer> CreateWindowPeer(TForm& form);
+  // The message loop, until `main` is closing (Application->Run).
+  void (*runMessageLoop)(TForm& main) = nullptr;
+  // What is pending, without waiting (Application->ProcessMessages).
+  void (*processPendingMessages)() = nullptr;
+  // The modal box of ShowMessage, owned by `owner` (or by nothing). While it
+  // is open, input to the forms' windows follows FormWindow::ModalBox.
+  void (*runMessageBox)(TForm* owner, const std::string& title, const std::string& text) = nullptr;
+  // A timer was made, or its interval or enabled flag changed: a fresh
+  // interval starts now. timerGone comes from its destructor.
+  void (*timerChanged)(TTimer& timer) = nullptr;
+  void (*timerGone)(TTimer& timer) = nullptr;
+  // Whether the window system holds, not yet handled, a request that closes
+  // `main`: the window manager's close, or a key for which main->ClosesOnKey
+  // is true (unless a modal box is open); for the saver's form on a window
+  // another client made (saver_window.h), also that window gone. Only
+  // looks, as QuitPending describes.
+  bool (*closeRequestQueued)(TForm* main) = nullptr;
 
-// --- The loop -----------------------------------------------------------------
+  // OpenGL beside FormWindow's binding: wglMakeCurrent(nullptr, nullptr),
+  // wglDeleteContext (after the context was released) and
+  // wglGetProcAddress.
+  void (*glReleaseCurrent)() = nullptr;
+  void (*glDeleteContext)(void* context) = nullptr;
+  PROC (*glProcAddress)(const char* name) = nullptr;
 
-// Runs the message loop until `main` is closing.
-void RunMessageLoop(TForm& main);
-// Handles what is pending without waiting.
-void ProcessPendingMessages();
-// The modal box of ShowMessage, owned by `owner` (or by nothing). While it is
-// open, input to the forms' windows follows FormWindow::ModalBox.
-void RunMessageBox(TForm* owner, const std::string& title, const std::string& text);
-// A timer was made, or its interval or enabled flag changed: a fresh
-// interval starts now. TimerGone comes from its destructor.
-void TimerChanged(TTimer& timer);
-void TimerGone(TTimer& timer);
-// Whether the window system holds, not yet handled, a request that closes
-// `main`: the window manager's close, or a key for which main->ClosesOnKey
-// is true (unless a modal box is open). Only looks, as QuitPending
-// describes. For the embedded saver's form on a window another client made
-// (saver_window.h), also that window gone.
-bool CloseRequestQueued(TForm* main);
-// A termination signal has come and the loop has not yet taken it. Systems
-// without such signals answer false.
-bool StopSignalPending();
+  // Optional, the screen saver's (saver_window.h says what each does); the
+  // portable saver_window.cpp checks each before the call.
+  // Null: UseSaverWindow ends the program with one line, status 1.
+  void (*useSaverWindow)(const SaverTarget& target) = nullptr;
+  // Null: no termination signal to raise (Windows); returns.
+  void (*raiseStopSignal)() = nullptr;
+  // Null: the whole client area is the one viewport.
+  std::vector<SaverViewport> (*saverViewports)(int width, int height) = nullptr;
+};
 
-// --- OpenGL (the rest of the binding is FormWindow's, window.h) ----------------
+// The target the saver's UseSaverWindow was given, noted before the choice
+// so that a backend's `reachable` can decline a target that is not its own
+// (Wayland declines an X window); null in every other program.
+const SaverTarget* NotedSaverTarget();
 
-// Makes no context current on the calling thread.
-void GlReleaseCurrent();
-void GlDeleteContext(void* context);
-PROC GlProcAddress(const char* name);
+// The tables, each in its folder's backend.cpp.
+const Backend& X11Backend();
+const Backend& WaylandBackend();
+const Backend& NullBackend();
+const Backend& Win32Backend();
 
-// --- System services ------------------------------------------------------------
+// The backends this executable offers, in order, ending with a null
+// pointer: defined by the one platform/backends_*.cpp its target links.
+const Backend* const* OfferedBackends();
 
-// The decimal separator of the user's locale, '.' when it is not one
-// character or the locale is unknown (see LocaleDecimalSeparator).
-char SystemDecimalSeparator();
-// Milliseconds from an arbitrary fixed origin (see GetTickCount).
-std::uint32_t TickCount();
+// The first required slot `backend` leaves null ("connect", ...), or null
+// when it fills them all.
+const char* MissingSlot(const Backend& backend);
+
+// The first of `offered` whose `reachable` is null or answers true, each
+// asked in order until one does; Fatal when none does, or when the one
+// chosen leaves a required slot null.
+const Backend& ChooseBackend(const Backend* const* offered);
+
+// The backend chosen from OfferedBackends on the first call, for the rest of
+// the run.
+const Backend& ChosenBackend();
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/backend.h"
 #include "platform/form_description.h"
 #include "platform/report.h"
+#include "platform/system.h"
 #include "platform/sysutils.h"
 
 namespace {
@@ -15,20 +16,20 @@ TApplication* Application = &g_application;
 
 // --- TTimer -----------------------------------------------------------------
 
-TTimer::TTimer() { platform::TimerChanged(*this); }
+TTimer::TTimer() { platform::ChosenBackend().timerChanged(*this); }
 
-TTimer::~TTimer() { platform::TimerGone(*this); }
+TTimer::~TTimer() { platform::ChosenBackend().timerGone(*this); }
 
 void TTimer::SetInterval(std::uint32_t ms) {
   if (ms == interval_) return;
   interval_ = ms;
-  platform::TimerChanged(*this);
+  platform::ChosenBackend().timerChanged(*this);
 }
 
 void TTimer::SetEnabled(bool on) {
   if (on == enabled_) return;
   enabled_ = on;
-  platform::TimerChanged(*this);
+  platform::ChosenBackend().timerChanged(*this);
 }
 
 // --- TStatusBar -------------------------------------------------------------
@@ -110,7 +111,7 @@ TForm::TForm() = default;
 TForm::~TForm() { DestroyHandle(); }
 
 HWND TForm::Handle() {
-  if (!peer_) peer_ = platform::CreateWindowPeer(*this);
+  if (!peer_) peer_ = platform::ChosenBackend().createWindowPeer(*this);
   return peer_->Handle();
 }
 
@@ -184,7 +185,7 @@ void TForm::DestroyHandle() {
 
 void TApplication::Initialize() {
   FormatSettings.DecimalSeparator = LocaleDecimalSeparator();
-  platform::ConnectBackend();
+  platform::ChosenBackend().connect();
 }
 
 void TApplication::AdoptForm(TForm* form, const char* className) {
@@ -203,11 +204,11 @@ void TApplication::AdoptForm(TForm* form, const char* className) {
 void TApplication::Run() {
   if (mainForm_ == nullptr) return;
   mainForm_->Show();
-  platform::RunMessageLoop(*mainForm_);
+  platform::ChosenBackend().runMessageLoop(*mainForm_);
   Shutdown();
 }
 
-void TApplication::ProcessMessages() { platform::ProcessPendingMessages(); }
+void TApplication::ProcessMessages() { platform::ChosenBackend().processPendingMessages(); }
 
 std::string TApplication::Title() const {
   return title_.empty() ? platform::ProgramName() : title_;
@@ -217,18 +218,18 @@ void TApplication::Shutdown() {
   for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) (*it)->DoDestroy();
   forms_.clear();
   mainForm_ = nullptr;
-  platform::DisconnectBackend();
+  platform::ChosenBackend().disconnect();
 }
 
 // --- ShowMessage, QuitPending -------------------------------------------------------
 
 void ShowMessage(const std::string& text) {
-  platform::RunMessageBox(Application->MainForm(), Application->Title(), text);
+  platform::ChosenBackend().runMessageBox(Application->MainForm(), Application->Title(), text);
 }
 
 bool QuitPending() {
   TForm* main = Application->MainForm();
   if (main != nullptr && main->Closing()) return true;
   if (platform::StopSignalPending()) return true;
-  return platform::CloseRequestQueued(main);
+  return platform::ChosenBackend().closeRequestQueued(main);
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "platform/backend.h"
+#include "platform/system.h"
 #include "platform/trace.h"
 
 namespace platform {

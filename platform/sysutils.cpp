@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/system.h"
 
 TFormatSettings FormatSettings;
 

@@ -13,6 +13,7 @@
 
 #include "platform/backend.h"
 #include "platform/report.h"
+#include "platform/system.h"
 #include "platform/trace.h"
 #include "platform/window.h"
 
@@ -139,7 +140,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
   Trace(dc == nullptr && rc == nullptr ? "wglMakeCurrent(null)" : "wglMakeCurrent");
   if (dc == nullptr && rc == nullptr) {
     if (g_current == nullptr) return TRUE;
-    platform::GlReleaseCurrent();
+    platform::ChosenBackend().glReleaseCurrent();
     g_current->dc = nullptr;
     g_current = nullptr;
     return TRUE;
@@ -163,7 +164,7 @@ BOOL wglDeleteContext(HGLRC rc) {
   GLContextHandle* c = LiveContext(rc);
   if (c == nullptr) return FALSE;
   if (c == g_current) wglMakeCurrent(nullptr, nullptr);
-  platform::GlDeleteContext(c->native);
+  platform::ChosenBackend().glDeleteContext(c->native);
   g_contexts.erase(
       std::find_if(g_contexts.begin(), g_contexts.end(), [c](auto& p) { return p.get() == c; }));
   return TRUE;
@@ -173,7 +174,7 @@ HGLRC wglGetCurrentContext() { return g_current; }
 
 PROC wglGetProcAddress(const char* name) {
   if (name == nullptr) return nullptr;
-  return platform::GlProcAddress(name);
+  return platform::ChosenBackend().glProcAddress(name);
 }
 
 BOOL SwapBuffers(HDC dc) {

@@ -3,12 +3,12 @@
 
 #include <deque>
 
+#include "platform/backend.h"
 #include "platform/null/null_backend.h"
 #include "platform/posix/loop.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/stop_deadline.h"
 #include "platform/report.h"
-#include "platform/window_system.h"
 
 namespace platform {
 namespace {
@@ -106,12 +106,6 @@ void Disconnect() {
   DisarmStopDeadline();
 }
 
-std::unique_ptr<WindowPeer> CreatePeer(TForm& form) { return std::make_unique<NullWindow>(form); }
-
-void RunLoop(TForm& main) { Loop().Run(main); }
-
-void ProcessPending() { Loop().ProcessMessages(); }
-
 void RunBox(TForm* owner, const std::string&, const std::string& text) {
   ++g_boxesShown;
   g_lastBoxText = text;
@@ -122,29 +116,33 @@ void RunBox(TForm* owner, const std::string&, const std::string& text) {
   g_boxDismissed = false;
 }
 
-void TimerRestarted(TTimer& timer) { Loop().timers().Restart(&timer); }
-
-void TimerRemoved(TTimer& timer) { Loop().timers().Remove(&timer); }
-
-bool CloseQueued(TForm* main) { return Loop().CloseRequestQueued(main); }
-
-void GlRelease() {}
-
-void GlDelete(void*) {}
-
-PROC GlAddress(const char*) { return nullptr; }
-
-std::vector<SaverViewport> SaverViews(int width, int height) {
-  return {SaverViewport{0, 0, width, height}};
+Backend Table() {
+  Backend b;
+  b.name = "null";
+  b.connect = Connect;
+  b.disconnect = Disconnect;
+  b.createWindowPeer = [](TForm& form) -> std::unique_ptr<WindowPeer> {
+    return std::make_unique<NullWindow>(form);
+  };
+  b.runMessageLoop = [](TForm& main) { Loop().Run(main); };
+  b.processPendingMessages = [] { Loop().ProcessMessages(); };
+  b.runMessageBox = RunBox;
+  b.timerChanged = [](TTimer& timer) { Loop().timers().Restart(&timer); };
+  b.timerGone = [](TTimer& timer) { Loop().timers().Remove(&timer); };
+  b.closeRequestQueued = [](TForm* main) { return Loop().CloseRequestQueued(main); };
+  // No GL: every context call fails, and nothing is ever current.
+  b.glReleaseCurrent = [] {};
+  b.glDeleteContext = [](void*) {};
+  b.glProcAddress = [](const char*) -> PROC { return nullptr; };
+  return b;
 }
 
-const WindowSystem kNull = {"null",         Connect,  Disconnect,     CreatePeer,   RunLoop,
-                            ProcessPending, RunBox,   TimerRestarted, TimerRemoved, CloseQueued,
-                            GlRelease,      GlDelete, GlAddress,      SaverViews};
-
-[[maybe_unused]] const bool kOffered = OfferWindowSystem(kNull, [] { return true; });
-
 }  // namespace
+
+const Backend& NullBackend() {
+  static const Backend table = Table();
+  return table;
+}
 
 void NullQueueEvent(const NullEvent& event) { g_events.push_back(event); }
 void NullClearEvents() { g_events.clear(); }

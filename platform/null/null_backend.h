@@ -1,10 +1,10 @@
-// The null backend: backend.h's window-system half with no window system
+// The null backend: backend.h's table with no window system
 // at all, for the unit tests of the portable rules (window.h's delivery,
 // posix/loop.h's round, QuitPending). Its windows exist only in memory; the
 // test queues the events a window system would send, maps the windows and
 // sets the loop's clock, and the loop's waits move that clock instead of
-// sleeping. Linked into the unit tests only: an executable that links it
-// chooses it over every other window system (window_system.h).
+// sleeping. Linked into the unit tests only, whose list offers it alone
+// (platform/backends_null.cpp).
 #pragma once
 
 #include <cstdint>

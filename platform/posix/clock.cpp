@@ -2,7 +2,7 @@
 
 #include <time.h>
 
-#include "platform/backend.h"
+#include "platform/system.h"
 
 namespace platform {
 

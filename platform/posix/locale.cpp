@@ -2,7 +2,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include "platform/backend.h"
+#include "platform/system.h"
 
 char platform::SystemDecimalSeparator() {
   // newlocale/nl_langinfo_l read the environment's locale without touching

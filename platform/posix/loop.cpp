@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/backend.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/stop_deadline.h"
+#include "platform/system.h"
 #include "platform/window.h"
 
 namespace platform {

@@ -48,7 +48,7 @@ class LoopSource {
   // something or `signalFd` (-1: none) to become readable.
   virtual void Wait(int timeoutMs, int signalFd) = 0;
   // Whether the window system holds a request that closes `main`, not yet
-  // handled (backend.h's CloseRequestQueued); only looks.
+  // handled (the table's closeRequestQueued, backend.h); only looks.
   virtual bool CloseQueued(TForm& main) = 0;
 };
 
@@ -69,8 +69,8 @@ class PosixLoop {
   void RunModal(TForm* main, const std::function<bool()>& dismissed);
   // Handles what is pending without waiting.
   void ProcessMessages();
-  // backend.h's CloseRequestQueued: a close found decides the stop, so the
-  // stop's deadline starts.
+  // The table's closeRequestQueued (backend.h): a close found decides the
+  // stop, so the stop's deadline starts.
   bool CloseRequestQueued(TForm* main);
 
  private:

@@ -7,11 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
-#include "platform/backend.h"
 #include "platform/posix/stop_deadline.h"
 #include "platform/report.h"
+#include "platform/system.h"
 
 namespace platform {
 namespace {
@@ -102,7 +103,10 @@ void EndLikeASaver() {
 }
 
 void EndByStopSignal() {
-  if (g_firstSignal != 0) EndBySignal(g_firstSignal);
+  if (g_firstSignal == 0) return;
+  // What the program wrote is out before the signal ends it.
+  std::fflush(nullptr);
+  EndBySignal(g_firstSignal);
 }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
-// The Wayland backend: backend.h's window-system half on a Wayland
-// compositor, offered to the choice of window system (window_system.h) by
-// the executables that link this directory (the program itself and the
-// embedded saver; the render tool and the tests stay on X11).
+// The Wayland backend: backend.h's table on a Wayland compositor, offered
+// by the executables whose list names it (platform/backends_wayland_x11.cpp:
+// the program itself and the embedded saver; the render tool and the tests
+// stay on X11).
 //
 // The choice at start-up: Wayland when the environment names a compositor
 // (WAYLAND_DISPLAY or WAYLAND_SOCKET, as Xlib reads DISPLAY), it can be
@@ -11,11 +11,9 @@
 // asked on is the one used. The termination signals are caught before the
 // question is asked.
 //
-// Two backends in one executable: backend.h's window-system entries are
-// defined once (window_system.cpp) and forward to a table of entry points
-// (WindowSystem) chosen on the first call. X11 supplies its table always;
-// this file's static initialiser offers the Wayland table with the probe
-// above, so only executables that link this directory can choose it.
+// Two backends in one executable: the program's list offers Wayland, then
+// X11; the table's reachable slot is the probe above, and the portable part
+// calls the chosen table's slots from the first call on (backend.h).
 //
 // The picture: one GL context draws the form's whole client area, the
 // outputs' bounding box in logical coordinates at the largest of their
@@ -64,7 +62,9 @@
 #include <wayland-client.h>
 
 #include <cerrno>
+#include <vector>
 
+#include "platform/backend.h"
 #include "platform/posix/clock.h"
 #include "platform/posix/heap.h"
 #include "platform/posix/loop.h"
@@ -74,10 +74,12 @@
 #include "platform/wayland/display.h"
 #include "platform/wayland/message_box.h"
 #include "platform/wayland/wayland_window.h"
-#include "platform/window_system.h"
 
 namespace platform {
 namespace {
+
+// UseSaverWindow came, and the next window made is the saver's.
+bool g_ownSaverPending = false;
 
 std::unique_ptr<WaylandDisplay>& Connection() {
   static std::unique_ptr<WaylandDisplay> connection;
@@ -85,6 +87,12 @@ std::unique_ptr<WaylandDisplay>& Connection() {
 }
 
 bool Reachable() {
+  // The saver on an X window (a host's, or the root) is X11's.
+  if (const SaverTarget* saver = NotedSaverTarget();
+      saver != nullptr &&
+      (saver->kind == SaverTarget::kWindow || saver->kind == SaverTarget::kRoot)) {
+    return false;
+  }
   // A termination signal from here on ends the program as one later does
   // (status 0), whichever window system is chosen: the wait for the
   // compositor's answer gives way to it, and the stop's bounded time ends
@@ -242,14 +250,6 @@ void Disconnect() {
   DisarmStopDeadline();
 }
 
-std::unique_ptr<WindowPeer> CreatePeer(TForm& form) {
-  return std::make_unique<WaylandWindow>(form);
-}
-
-void RunLoop(TForm& main) { Loop::Get().loop().Run(main); }
-
-void ProcessPending() { Loop::Get().loop().ProcessMessages(); }
-
 // The box goes on the surface that has the keyboard's focus: the output
 // where F1 was typed, the one the user looks at. (Wayland tells a client no
 // global pointer position; the pointer helps only while over the window.)
@@ -267,12 +267,6 @@ void RunBox(TForm* owner, const std::string& title, const std::string& text) {
   Loop::Get().RunModal(box, owner);
 }
 
-void TimerRestarted(TTimer& timer) { Loop::Get().loop().timers().Restart(&timer); }
-
-void TimerRemoved(TTimer& timer) { Loop::Get().loop().timers().Remove(&timer); }
-
-bool CloseQueued(TForm* main) { return Loop::Get().loop().CloseRequestQueued(main); }
-
 void GlRelease() {
   std::string why;
   const EGLDisplay d = WaylandEglDisplay(why);
@@ -285,19 +279,51 @@ void GlDelete(void* context) {
   if (d != EGL_NO_DISPLAY) eglDestroyContext(d, static_cast<EGLContext>(context));
 }
 
-PROC GlAddress(const char* name) { return reinterpret_cast<PROC>(eglGetProcAddress(name)); }
-
-std::vector<SaverViewport> SaverViews(int width, int height) {
-  const WaylandWindow* saver = WaylandWindow::Saver();
-  if (saver == nullptr) return {SaverViewport{0, 0, width, height}};
-  return saver->Viewports(width, height);
+Backend Table() {
+  Backend b;
+  b.name = "Wayland";
+  b.reachable = Reachable;
+  b.connect = Connect;
+  b.disconnect = Disconnect;
+  b.createWindowPeer = [](TForm& form) -> std::unique_ptr<WindowPeer> {
+    return std::make_unique<WaylandWindow>(form);
+  };
+  b.runMessageLoop = [](TForm& main) { Loop::Get().loop().Run(main); };
+  b.processPendingMessages = [] { Loop::Get().loop().ProcessMessages(); };
+  b.runMessageBox = RunBox;
+  b.timerChanged = [](TTimer& timer) { Loop::Get().loop().timers().Restart(&timer); };
+  b.timerGone = [](TTimer& timer) { Loop::Get().loop().timers().Remove(&timer); };
+  b.closeRequestQueued = [](TForm* main) { return Loop::Get().loop().CloseRequestQueued(main); };
+  b.glReleaseCurrent = GlRelease;
+  b.glDeleteContext = GlDelete;
+  b.glProcAddress = [](const char* name) {
+    return reinterpret_cast<PROC>(eglGetProcAddress(name));
+  };
+  b.useSaverWindow = [](const SaverTarget&) {
+    // The stop's deadline first, so that no signal comes without it.
+    EndLikeASaver();
+    g_ownSaverPending = true;
+  };
+  b.raiseStopSignal = EndByStopSignal;
+  b.saverViewports = [](int width, int height) {
+    const WaylandWindow* saver = WaylandWindow::Saver();
+    if (saver == nullptr) return std::vector<SaverViewport>{SaverViewport{0, 0, width, height}};
+    return saver->Viewports(width, height);
+  };
+  return b;
 }
 
-const WindowSystem kWayland = {"Wayland",      Connect,  Disconnect,     CreatePeer,   RunLoop,
-                               ProcessPending, RunBox,   TimerRestarted, TimerRemoved, CloseQueued,
-                               GlRelease,      GlDelete, GlAddress,      SaverViews};
-
-[[maybe_unused]] const bool kOffered = OfferWindowSystem(kWayland, Reachable);
-
 }  // namespace
+
+bool TakeOwnSaverWindow() {
+  const bool pending = g_ownSaverPending;
+  g_ownSaverPending = false;
+  return pending;
+}
+
+const Backend& WaylandBackend() {
+  static const Backend table = Table();
+  return table;
+}
+
 }  // namespace platform

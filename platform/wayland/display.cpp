@@ -14,10 +14,10 @@
 #include <cstring>
 
 #include "fractional-scale-v1-client-protocol.h"
-#include "platform/backend.h"
 #include "platform/posix/clock.h"
 #include "platform/posix/signals.h"
 #include "platform/report.h"
+#include "platform/system.h"
 #include "platform/wayland/pointer.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"

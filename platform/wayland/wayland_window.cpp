@@ -17,7 +17,6 @@
 #include "platform/wayland/layer_shell.h"
 #include "platform/wayland/pointer.h"
 #include "platform/wayland/scale.h"
-#include "platform/window_system.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 

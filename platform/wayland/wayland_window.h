@@ -273,4 +273,8 @@ EGLDisplay WaylandEglDisplay(std::string& why);
 // closes.
 void WaylandEglTerminate();
 
+// True once, for the first window made after the saver's UseSaverWindow:
+// the saver's own window (backend.cpp).
+bool TakeOwnSaverWindow();
+
 }  // namespace platform

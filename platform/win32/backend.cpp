@@ -1,6 +1,6 @@
-// The Win32 backend's side of backend.h: the message loop, timers, the
-// message box and the system's services, in the platform's own types; every
-// Windows call goes through win32.h. The windows are Win32Window's.
+// The Win32 backend's table (backend.h): the message loop, timers and the
+// message box, in the platform's own types; every Windows call goes through
+// win32.h. The windows are Win32Window's.
 #include <set>
 #include <vector>
 
@@ -24,31 +24,24 @@ void Tick(std::uintptr_t id) {
   if (timer->OnTimer) timer->OnTimer(timer);
 }
 
-}  // namespace
+// Windows needs no connection: the system is there for every program.
+void Connect() {}
 
-void ConnectBackend() {}
+void Disconnect() {}
 
-void DisconnectBackend() {}
-
-std::string ProgramName() { return win32::ProgramName(); }
-
-std::unique_ptr<WindowPeer> CreateWindowPeer(TForm& form) {
-  return std::make_unique<Win32Window>(form);
-}
-
-void RunMessageLoop(TForm& main) {
+void RunLoop(TForm& main) {
   while (!main.Closing()) {
     if (!win32::DispatchOne(true)) break;
   }
 }
 
-void ProcessPendingMessages() {
+void ProcessPending() {
   TForm* main = Application->MainForm();
   while (!(main != nullptr && main->Closing()) && win32::DispatchOne(false)) {
   }
 }
 
-void RunMessageBox(TForm* owner, const std::string& title, const std::string& text) {
+void RunBox(TForm* owner, const std::string& title, const std::string& text) {
   Win32Window* window = owner != nullptr && owner->Peer() != nullptr
                             ? Win32Window::FromHandle(owner->Handle())
                             : nullptr;
@@ -57,7 +50,7 @@ void RunMessageBox(TForm* owner, const std::string& title, const std::string& te
   win32::ShowMessageBox(window != nullptr ? window->hwnd() : nullptr, title, text);
 }
 
-void TimerChanged(TTimer& timer) {
+void TimerRestarted(TTimer& timer) {
   Timers().insert(&timer);
   const auto id = reinterpret_cast<std::uintptr_t>(&timer);
   if (timer.Enabled() && timer.Interval() > 0) {
@@ -69,12 +62,12 @@ void TimerChanged(TTimer& timer) {
   }
 }
 
-void TimerGone(TTimer& timer) {
+void TimerRemoved(TTimer& timer) {
   win32::StopTimer(reinterpret_cast<std::uintptr_t>(&timer));
   Timers().erase(&timer);
 }
 
-bool CloseRequestQueued(TForm* main) {
+bool CloseQueued(TForm* main) {
   WindowPeer* peer = main != nullptr ? main->Peer() : nullptr;
   Win32Window* window = peer != nullptr ? Win32Window::FromHandle(peer->Handle()) : nullptr;
   if (window == nullptr) return false;
@@ -83,17 +76,35 @@ bool CloseRequestQueued(TForm* main) {
   return !FormWindow::ModalBoxOpen() && key != 0 && main->ClosesOnKey(static_cast<Word>(key));
 }
 
-void GlReleaseCurrent() { win32::MakeGlCurrent(nullptr, nullptr); }
+Backend Table() {
+  Backend b;
+  b.name = "Win32";
+  b.connect = Connect;
+  b.disconnect = Disconnect;
+  b.createWindowPeer = [](TForm& form) -> std::unique_ptr<WindowPeer> {
+    return std::make_unique<Win32Window>(form);
+  };
+  b.runMessageLoop = RunLoop;
+  b.processPendingMessages = ProcessPending;
+  b.runMessageBox = RunBox;
+  b.timerChanged = TimerRestarted;
+  b.timerGone = TimerRemoved;
+  b.closeRequestQueued = CloseQueued;
+  b.glReleaseCurrent = [] { win32::MakeGlCurrent(nullptr, nullptr); };
+  b.glDeleteContext = [](void* context) { win32::DeleteGlContext(context); };
+  b.glProcAddress = [](const char* name) {
+    return reinterpret_cast<PROC>(win32::GlProcAddress(name));
+  };
+  b.useSaverWindow = Win32UseSaverWindow;
+  b.saverViewports = Win32SaverViewports;
+  return b;
+}
 
-void GlDeleteContext(void* context) { win32::DeleteGlContext(context); }
+}  // namespace
 
-PROC GlProcAddress(const char* name) { return reinterpret_cast<PROC>(win32::GlProcAddress(name)); }
-
-// Windows has no termination signals of the POSIX kind.
-bool StopSignalPending() { return false; }
-
-char SystemDecimalSeparator() { return win32::DecimalSeparator(); }
-
-std::uint32_t TickCount() { return win32::TickCount(); }
+const Backend& Win32Backend() {
+  static const Backend table = Table();
+  return table;
+}
 
 }  // namespace platform

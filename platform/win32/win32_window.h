@@ -21,7 +21,7 @@ class Win32Window : public FormWindow, public win32::WindowEvents {
   // The window as Windows knows it (its HWND, through win32.h).
   win32::Handle hwnd() const { return window_; }
 
-  // The saver's window, when UseSaverWindow asked for one: takes the target
+  // The saver's window, when useSaverWindow asked for one: takes the target
   // (once) and says whether there was one.
   static bool TakeSaverTarget(SaverTarget& target);
 
@@ -62,5 +62,10 @@ class Win32Window : public FormWindow, public win32::WindowEvents {
   bool traceFrames_ = false;  // win32::TraceFrame before each swap
   bool resized_ = false;      // a resize reached the form since Show began
 };
+
+// The Win32 table's saver slots (backend.h, saver_window.cpp); Windows has
+// no termination signal to raise, so its raiseStopSignal stays null.
+void Win32UseSaverWindow(const SaverTarget& target);
+std::vector<SaverViewport> Win32SaverViewports(int width, int height);
 
 }  // namespace platform

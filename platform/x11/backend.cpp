@@ -1,15 +1,12 @@
-// The X11 backend's table of backend.h's window-system entries
-// (window_system.h): the display, the event loop and the message box behind
-// the portable forms.
+// The X11 backend's table (backend.h): the display, the event loop and the
+// message box behind the portable forms.
 #include <X11/Xlib.h>
 
-#include <cerrno>
-
+#include "platform/backend.h"
 #include "platform/posix/heap.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/standard_fds.h"
 #include "platform/posix/stop_deadline.h"
-#include "platform/window_system.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/event_loop.h"
 #include "platform/x11/glx.h"
@@ -34,12 +31,6 @@ void Disconnect() {
   DisarmStopDeadline();
 }
 
-std::unique_ptr<WindowPeer> CreatePeer(TForm& form) { return CreateX11Window(form); }
-
-void RunLoop(TForm& main) { EventLoop::Get().Run(main); }
-
-void ProcessPending() { EventLoop::Get().ProcessMessages(); }
-
 void RunBox(TForm* owner, const std::string& title, const std::string& text) {
   Connection& c = Server();
   X11Window* ownerWindow = owner != nullptr && owner->Peer() != nullptr
@@ -59,30 +50,33 @@ void RunBox(TForm* owner, const std::string& title, const std::string& text) {
   }
 }
 
-void TimerRestarted(TTimer& timer) { EventLoop::Get().timers().Restart(&timer); }
-
-void TimerRemoved(TTimer& timer) { EventLoop::Get().timers().Remove(&timer); }
+Backend Table() {
+  Backend b;
+  b.name = "X11";
+  b.connect = Connect;
+  b.disconnect = Disconnect;
+  b.createWindowPeer = [](TForm& form) -> std::unique_ptr<WindowPeer> {
+    return CreateX11Window(form);
+  };
+  b.runMessageLoop = [](TForm& main) { EventLoop::Get().Run(main); };
+  b.processPendingMessages = [] { EventLoop::Get().ProcessMessages(); };
+  b.runMessageBox = RunBox;
+  b.timerChanged = [](TTimer& timer) { EventLoop::Get().timers().Restart(&timer); };
+  b.timerGone = [](TTimer& timer) { EventLoop::Get().timers().Remove(&timer); };
+  b.closeRequestQueued = X11CloseRequestQueued;
+  b.glReleaseCurrent = X11GlReleaseCurrent;
+  b.glDeleteContext = X11GlDeleteContext;
+  b.glProcAddress = X11GlProcAddress;
+  b.useSaverWindow = X11UseSaverWindow;
+  b.raiseStopSignal = EndByStopSignal;
+  return b;
+}
 
 }  // namespace
 
-const WindowSystem& X11WindowSystem() {
-  static const WindowSystem system = {"X11",
-                                      Connect,
-                                      Disconnect,
-                                      CreatePeer,
-                                      RunLoop,
-                                      ProcessPending,
-                                      RunBox,
-                                      TimerRestarted,
-                                      TimerRemoved,
-                                      X11CloseRequestQueued,
-                                      X11GlReleaseCurrent,
-                                      X11GlDeleteContext,
-                                      X11GlProcAddress,
-                                      X11SaverViewports};
-  return system;
+const Backend& X11Backend() {
+  static const Backend table = Table();
+  return table;
 }
-
-std::string ProgramName() { return program_invocation_short_name; }
 
 }  // namespace platform

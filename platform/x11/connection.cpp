@@ -13,8 +13,8 @@
 #include <set>
 #include <string>
 
-#include "platform/backend.h"
 #include "platform/report.h"
+#include "platform/system.h"
 #include "platform/x11/keyboard_map.h"
 
 namespace platform {

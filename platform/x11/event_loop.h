@@ -30,7 +30,7 @@ class EventLoop : private LoopSource {
   void RunModal(MessageBoxWindow& box, TForm* main);
   // Handles what is pending without waiting.
   void ProcessMessages() { loop_.ProcessMessages(); }
-  // backend.h's CloseRequestQueued.
+  // The closeRequestQueued slot (backend.h).
   bool CloseRequestQueued(TForm* main) { return loop_.CloseRequestQueued(main); }
   // The box RunModal runs, if any.
   const MessageBoxWindow* modal() const { return modal_; }
@@ -58,7 +58,7 @@ class EventLoop : private LoopSource {
 // Whether the X queue holds a request that closes `main`; only looks
 // (close_scan.cpp).
 bool X11CloseQueued(TForm& main);
-// backend.h's CloseRequestQueued on X11.
+// The closeRequestQueued slot of the X11 table (backend.h).
 bool X11CloseRequestQueued(TForm* main);
 
 }  // namespace platform

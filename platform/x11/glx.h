@@ -22,7 +22,7 @@ int FormatIndex(GLXFBConfig config);
 // fewest extra buffers. Null when the visual has none.
 GLXFBConfig ConfigForVisual(VisualID visual);
 
-// The GL entries of the backend's table (window_system.h).
+// The GL slots of the backend's table (backend.h).
 void X11GlReleaseCurrent();
 void X11GlDeleteContext(void* context);
 PROC X11GlProcAddress(const char* name);

@@ -1,6 +1,7 @@
-// The embedded saver on X11 (saver_window.h): which window its main form
-// gets (CreateX11Window), the X error handler that tells the saver's window
-// gone, and the ending that hosts expect.
+// The embedded saver on X11 (saver_window.h, the saver slots of the X11
+// table): which window its main form gets (CreateX11Window), the X error
+// handler that tells the saver's window gone, and the ending that hosts
+// expect. Its viewport is the whole window, the portable default.
 #include "platform/saver_window.h"
 
 #include <GL/glx.h>
@@ -12,7 +13,6 @@
 #include "platform/posix/signals.h"
 #include "platform/posix/stop_deadline.h"
 #include "platform/report.h"
-#include "platform/window_system.h"
 #include "platform/x11/adopted_window.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/own_window.h"
@@ -25,7 +25,7 @@ namespace {
 constexpr int kGlxBadDrawable = 2;
 constexpr int kGlxBadWindow = 12;
 
-// What UseSaverWindow named, until the main form's window is made on it.
+// What X11UseSaverWindow named, until the main form's window is made on it.
 std::optional<SaverTarget> g_pendingTarget;
 
 // The saver's window while it is open, for the error handler, which Xlib
@@ -62,10 +62,9 @@ std::unique_ptr<X11Window> CreateSaverWindow(TForm& form, const SaverTarget& tar
 
 }  // namespace
 
-void UseSaverWindow(const SaverTarget& target) {
+void X11UseSaverWindow(const SaverTarget& target) {
   // The stop's deadline first, so that no signal comes without it.
   EndLikeASaver();
-  NoteSaverTarget(target);
   g_pendingTarget = target;
 }
 
@@ -90,16 +89,6 @@ void X11Window::BeginSaver() {
 
 void X11Window::EndSaver() {
   if (g_saverWindow == this) g_saverWindow = nullptr;
-}
-
-void RaiseStopSignal() {
-  if (TerminationSignalCaught() == 0) return;
-  std::fflush(nullptr);
-  EndByStopSignal();
-}
-
-std::vector<SaverViewport> X11SaverViewports(int width, int height) {
-  return {SaverViewport{0, 0, width, height}};
 }
 
 }  // namespace platform

@@ -160,8 +160,7 @@ class X11Window : public FormWindow {
 // for the first form after that call; the program's own window otherwise.
 std::unique_ptr<X11Window> CreateX11Window(TForm& form);
 
-// The saver's window shows the whole picture once, over its whole client
-// area (the window_system.h table's saverViewports).
-std::vector<SaverViewport> X11SaverViewports(int width, int height);
+// The X11 table's saver slots (backend.h; saver_window.cpp).
+void X11UseSaverWindow(const SaverTarget& target);
 
 }  // namespace platform
