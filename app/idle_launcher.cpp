@@ -82,10 +82,15 @@ std::vector<std::string> DefaultCommand(const std::string& saver, bool wayland_s
 }
 
 Action Launcher::OnIdle() {
+  // An idle the launcher already had (a source that says it twice) starts
+  // nothing: a saver that failed in this idle time stays failed until the
+  // next one.
+  const bool again = idle_;
   idle_ = true;
   if (quitting_) return Action::kNone;
   switch (state_) {
     case State::kWaiting:
+      if (again) return Action::kNone;
       state_ = State::kRunning;
       return Action::kStart;
     case State::kStopping:
