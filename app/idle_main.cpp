@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ std::string FindSaver() {
     folder.erase(folder.rfind('/') + 1);
     for (const std::string& path :
          {folder + "vellumrig-saver", folder + VELLUMRIG_SAVER_FROM_BINDIR "/vellumrig-saver"}) {
-      if (access(path.c_str(), X_OK) == 0) return path;
+      char real[PATH_MAX];
+      if (access(path.c_str(), X_OK) == 0) return realpath(path.c_str(), real) ? real : path;
     }
   }
   return "vellumrig-saver";
@@ -99,10 +101,17 @@ int main(int argc, char** argv) {
     const std::string report = idle::EndReport(name, saver.Wait(), launcher.stopping());
     if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
   };
-  // Stops a saver still running and waits for it.
-  auto finish = [&]() {
+  // Stops a saver still running and waits for it. Where the session has
+  // ended, a saver that failed with it (its display gone too) is not
+  // reported.
+  auto finish = [&](bool session_ended) {
     if (launcher.OnQuit() == idle::Action::kStop) saver.Stop();
-    if (saver.running()) reap();
+    if (!saver.running()) return;
+    if (session_ended) {
+      saver.Wait();
+    } else {
+      reap();
+    }
   };
 
   std::vector<platform::IdleEvent> events;
@@ -112,11 +121,11 @@ int main(int argc, char** argv) {
     const nfds_t count = saver.running() ? 3 : 2;
     if (poll(fds, count, source->PollTimeoutMs()) < 0 && errno != EINTR) {
       std::perror("vellumrig-idle: poll");
-      finish();
+      finish(false);
       return 1;
     }
     if (fds[1].revents & POLLIN) {
-      finish();
+      finish(false);
       return 0;
     }
     if (count == 3 && (fds[2].revents & POLLIN)) {
@@ -129,7 +138,7 @@ int main(int argc, char** argv) {
       act(event == platform::IdleEvent::kIdle ? launcher.OnIdle() : launcher.OnActive());
     }
     if (state == platform::IdleSessionState::kOpen) continue;
-    finish();
+    finish(true);
     if (state == platform::IdleSessionState::kEnded) return 0;
     std::fprintf(stderr, "vellumrig-idle: %s: %s\n", source->Name(), source->Error().c_str());
     return 1;

@@ -70,3 +70,6 @@ install(CODE "
   endif()
   file(INSTALL \"${CMAKE_CURRENT_SOURCE_DIR}/data/vellumrig-idle.desktop\"
     DESTINATION \"\${autostart}\")")
+# In the package the entry is a configuration file: a change the
+# administrator makes to it is kept across upgrades.
+list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/data/conffiles)

@@ -26,7 +26,9 @@
 #   saver first and ends with status 0; nothing is left below it, and it
 #   wrote nothing on stderr;
 # - a saver that fails (/bin/false): one line on stderr; after a key the next
-#   idle time runs it once more, another line; no more than these two.
+#   idle time runs it once more, another line; no more than these two;
+# - the session ends while the saver runs: the launcher stops it and ends
+#   with status 0.
 set -euo pipefail
 host=${1:?usage: idle_launcher.sh sway|kwin|mutter|x11}
 source "$(dirname "$0")/lib.sh"
@@ -109,8 +111,10 @@ start_launcher() {
   LAUNCHER_PID=$(running vellumrig-idle)
 }
 running() { processes_below "$ROOT" | awk -v n="$1" '$2 == n { print $1 }'; }
-# What the launcher wrote, less the protocol log.
-launcher_said() { grep -Ev '^\[ *[0-9]+\.[0-9]+\]' "$E2E_WORK/idle.err" || true; }
+# What the launcher and the saver wrote, less the protocol log; the
+# launcher's own lines.
+all_said() { grep -Ev '^\[ *[0-9]+\.[0-9]+\]' "$E2E_WORK/idle.err" || true; }
+launcher_said() { grep '^vellumrig-idle: ' "$E2E_WORK/idle.err" || true; }
 # ended NAME: how each process of that name that the subreaper reaped ended
 # ("exit N" or "signal N"), a line each: the launcher's end (its children are
 # its own to reap).
@@ -138,7 +142,7 @@ wait_saver_started() {
 saver_gone() { ! kill -0 "$SAVER_PID" 2>/dev/null; }
 wait_saver_ended() {
   wait_until saver_gone || fail "$1: the saver still runs"
-  [ -z "$(launcher_said)" ] || fail "$1: the launcher wrote: $(launcher_said)"
+  [ -z "$(all_said)" ] || fail "$1: written on stderr: $(all_said)"
   note "$1: the launcher stopped the saver"
 }
 # stop_launcher: SIGTERM; once the launcher has ended nothing is left below
@@ -175,7 +179,7 @@ activity
 wait_saver_ended "input again"
 wait_saver_started "no input a third time"
 stop_launcher
-[ -z "$(launcher_said)" ] || fail "the launcher wrote: $(launcher_said)"
+[ -z "$(all_said)" ] || fail "written on stderr: $(all_said)"
 note "the launcher stopped (SIGTERM): it stopped the saver first, ended with 0, nothing left running"
 
 # --- A saver that fails: one line, once an idle time.
@@ -193,6 +197,31 @@ stop_launcher
 [ "$(launcher_said | sort -u)" = "vellumrig-idle: false ended with status 1" ] &&
   [ "$(launcher_said | grep -c .)" = 2 ] || fail "the launcher said: $(launcher_said)"
 note "after input, the next idle ran it once more: 2 runs, 2 lines, nothing left running"
+
+# --- The session ends (the compositor or the X server ends normally; on
+# mutter the session bus) while
+# the saver runs: the launcher stops it and ends with status 0, saying
+# nothing (the saver may say that its display has gone), nothing left
+# running.
+start_launcher --after 1 "${saver_command[@]}"
+SAVER_PID=""
+wait_saver_started "no input, before the session ends"
+case $host in
+  sway) sway_do exit 2>/dev/null || true ;;
+  kwin) kill -TERM "$(compositor_process kwin_wayland)" ;;
+  # (mutter 43 headless does not end on SIGTERM; a GNOME session ends with
+  # its session bus.)
+  mutter) kill -TERM "$(compositor_process dbus-daemon)" ;;
+  x11) kill -TERM "$(pgrep -P $$ -x Xephyr)" ;;
+esac
+wait_until launcher_ended || fail "the session ended: the launcher still runs"
+[ "$(ended vellumrig-idle)" = "exit 0" ] || fail "the session ended: the launcher ended with $(ended vellumrig-idle)"
+[ -z "$(processes_below "$ROOT")" ] ||
+  fail "the session ended: left running after the launcher: $(processes_below "$ROOT" | tr '\n' ';')"
+[ -z "$(launcher_said)" ] || fail "the session ended: the launcher wrote: $(launcher_said)"
+wait "$ROOT" || fail "the session ended: the subreaper's status: $?"
+forget_pid "$ROOT"
+note "the session ended: the launcher stopped the saver, ended with 0, said nothing, nothing left running"
 
 if [ "$host" != x11 ]; then
   drv_cleanup
