@@ -18,9 +18,9 @@
 # Checks, in the order the session's events come (idle timers are real
 # time: nothing here measures one):
 # - no input: the saver starts, its picture on every output;
-# - a key (Shift, which the program ignores) or, on X11, a pointer move: the
-#   launcher stops it (SIGTERM), and says nothing (it would, of a saver that
-#   ended any other way);
+# - a key (Shift, which the program ignores; on X11 a pointer move, then
+#   Shift): the launcher stops it (SIGTERM), and says nothing (it would, of
+#   a saver that ended any other way);
 # - no input again: started again; a key stops it again;
 # - started a third time, the launcher stopped with SIGTERM: it stops the
 #   saver first and ends with status 0; nothing is left below it, and it
@@ -84,7 +84,12 @@ case $host in
     saver_name=vellumrig-saver
     saver_command=()
     expected_source=""
-    activity() { xdotool mousemove_relative -- 5 5; }
+    # A pointer move, then a key, in turn.
+    moves=0
+    activity() {
+      moves=$((moves + 1))
+      if [ $((moves % 2)) = 1 ]; then xdotool mousemove_relative -- 5 5; else xdotool key Shift_L; fi
+    }
     saver_shows() {
       local head
       for head in "${heads[@]}"; do wait_until shows_lattice "$head" || return 1; done
