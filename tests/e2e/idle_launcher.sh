@@ -40,6 +40,10 @@ case $host in
     compositor=$host
     outputs=two
     source "$(dirname "$0")/wayland_lib.sh"
+    # sway 1.7 offers org_kde_kwin_idle only, which a launcher built without
+    # its protocol file does not speak.
+    [ "$compositor" != sway ] || [ "${LAUNCHER_KDE_IDLE:-1}" = 1 ] ||
+      skip_case "the launcher was built without org_kde_kwin_idle (plasma-wayland-protocols)"
     drv_start
     laid_out() { [ "$(drv_outputs | grep -c .)" = 2 ]; }
     wait_until laid_out || compositor_failed "the outputs are not laid out: $(drv_outputs | tr '\n' ';')"
