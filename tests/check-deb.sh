@@ -29,14 +29,17 @@ for path in ./usr/bin/vellumrig \
   ./usr/share/doc/vellumrig/changelog.gz \
   ./usr/libexec/xscreensaver/vellumrig-saver \
   ./usr/share/xscreensaver/config/vellumrig-saver.xml \
-  ./usr/share/applications/screensavers/vellumrig-saver.desktop; do
+  ./usr/share/applications/screensavers/vellumrig-saver.desktop \
+  ./usr/bin/vellumrig-idle \
+  ./usr/share/man/man6/vellumrig-idle.6.gz \
+  ./etc/xdg/autostart/vellumrig-idle.desktop; do
   grep -qx "$path" "$scratch/contents" || fail "package lacks $path"
 done
 if grep -q render "$scratch/contents"; then fail "the render tool must not be packaged"; fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libx11-6 libxft2 libc6; do
+for lib in libx11-6 libxft2 libc6 libsystemd0 libxcb-screensaver0; do
   echo "$depends" | grep -q "\b$lib\b" || fail "Depends lacks $lib"
 done
 echo "$depends" | grep -Eq '\b(libgl1|libopengl0|libglx0)\b' || fail "Depends lacks an OpenGL library"
@@ -72,7 +75,7 @@ status=0
 [ "$status" = 2 ] && grep -q '^usage: ' "$scratch/saver.err" ||
   fail "the packaged saver did not refuse an unknown option with its usage (status $status)"
 
-for page in vellumrig vellumrig-saver; do
+for page in vellumrig vellumrig-saver vellumrig-idle; do
   gzip -dc "$root/usr/share/man/man6/$page.6.gz" >"$scratch/$page.6"
   if command -v groff >/dev/null; then
     LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 "$scratch/$page.6" 2>"$scratch/groff.log"
@@ -99,5 +102,25 @@ for id in delay speed cubes size near; do
     fail "vellumrig-saver.xml's default for $id is \"$theirs\", the saver's \"$ours\""
 done
 
+# The idle launcher: its autostart entry is valid, runs the packaged
+# launcher and is off until the user turns it on; a configuration file;
+# its page describes every option its usage lists.
+autostart=$root/etc/xdg/autostart/vellumrig-idle.desktop
+desktop-file-validate "$autostart"
+grep -qx 'Exec=vellumrig-idle' "$autostart" && [ -x "$root/usr/bin/vellumrig-idle" ] ||
+  fail "the autostart entry does not run the packaged launcher"
+grep -qx 'Hidden=true' "$autostart" && grep -qx 'X-GNOME-Autostart-enabled=false' "$autostart" ||
+  fail "the autostart entry is not off"
+dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles | grep -qx /etc/xdg/autostart/vellumrig-idle.desktop ||
+  fail "the autostart entry is not a conffile"
+"$root/usr/bin/vellumrig-idle" --help >"$scratch/idle.usage"
+for option in $(grep -o -- '--[a-z-]*' "$scratch/idle.usage" | sort -u); do
+  grep -qF -- "$(echo "$option" | sed 's/-/\\-/g')" "$scratch/vellumrig-idle.6" ||
+    fail "vellumrig-idle.6 does not describe $option"
+done
+
 "$here/with-xvfb.sh" "$here/check-deb-run.sh" "$root/usr/bin/vellumrig"
+# The packaged launcher finds the packaged saver from its own folder.
+"$here/with-xvfb.sh" "$here/check-deb-idle.sh" "$root/usr/bin/vellumrig-idle" \
+  "$root/usr/libexec/xscreensaver/vellumrig-saver"
 echo "check-deb: $(basename "$deb") is fine"

@@ -22,7 +22,7 @@ run apt-get install -y --no-install-recommends \
   kwin-wayland mutter pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools \
   gstreamer1.0-plugins-base python3-gi gir1.2-gstreamer-1.0 \
   libcairo2-dev libpango1.0-dev \
-  dbus-daemon \
+  dbus-daemon libsystemd-dev libxcb-screensaver0-dev plasma-wayland-protocols \
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine \
   nsis librsvg2-bin icoutils unzip
 # A comma-decimal locale, for the number formatting tests.
