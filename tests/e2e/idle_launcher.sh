@@ -44,10 +44,7 @@ case $host in
     # its protocol file does not speak.
     [ "$compositor" != sway ] || [ "${LAUNCHER_KDE_IDLE:-1}" = 1 ] ||
       skip_case "the launcher was built without org_kde_kwin_idle (plasma-wayland-protocols)"
-    drv_start
-    laid_out() { [ "$(drv_outputs | grep -c .)" = 2 ]; }
-    wait_until laid_out || compositor_failed "the outputs are not laid out: $(drv_outputs | tr '\n' ';')"
-    note "$compositor on $WAYLAND_DISPLAY, outputs: $(drv_outputs | tr '\n' ';')"
+    start_laid_out
     session_env=("WAYLAND_DISPLAY=$WAYLAND_DISPLAY")
     [ ! -s "$runtime/bus" ] || session_env+=("DBUS_SESSION_BUS_ADDRESS=$(cat "$runtime/bus")")
     # Which idle protocol the launcher binds is in its protocol log, which

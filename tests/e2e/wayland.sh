@@ -37,15 +37,8 @@ source "$(dirname "$0")/wayland_lib.sh"
 
 # The names sway's checks knew these by, for checks written against them.
 output_rects() { drv_outputs; }
-type_keys() {
-  local key
-  for key in "$@"; do drv_key "$key"; done
-}
 
-drv_start
-laid_out() { [ "$(drv_outputs | grep -c .)" = "$expected_outputs" ]; }
-wait_until laid_out || compositor_failed "the outputs are not laid out: $(drv_outputs | tr '\n' ';')"
-note "$compositor on $WAYLAND_DISPLAY, outputs: $(drv_outputs | tr '\n' ';')"
+start_laid_out
 first=$(drv_outputs | head -n 1 | cut -d' ' -f1)
 
 # The lattice stands still on the first output and looks (or no longer

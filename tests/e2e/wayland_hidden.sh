@@ -18,12 +18,9 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
 frames=$(dirname "$0")/wl_frames.py
 
-drv_start
-laid_out() { [ "$(drv_outputs | grep -c .)" = "$expected_outputs" ]; }
-wait_until laid_out || compositor_failed "the outputs are not laid out: $(drv_outputs | tr '\n' ';')"
+start_laid_out
 mapfile -t names < <(drv_outputs | cut -d' ' -f1)
 first=${names[0]}
-note "sway on $WAYLAND_DISPLAY, outputs: ${names[*]}"
 
 log=$E2E_WORK/wayland.log
 "${as_user[@]}" "${user_env[@]}" "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" WAYLAND_DEBUG=client \

@@ -45,11 +45,8 @@ done
 # (the program's with it) goes to a file the test reads.
 idle_line="swayidle timeout 1 vellumrig resume 'pkill -s 0 -x vellumrig'"
 
-drv_start
-laid_out() { [ "$(drv_outputs | grep -c .)" = 1 ]; }
-wait_until laid_out || compositor_failed "the output is not laid out: $(drv_outputs | tr '\n' ';')"
+start_laid_out
 first=$(drv_outputs | head -n 1 | cut -d' ' -f1)
-note "$compositor on $WAYLAND_DISPLAY, output: $(drv_outputs)"
 
 # The subreaper swayidle runs below: the compositor's on sway (which starts
 # it), one of its own on kwin.

@@ -23,6 +23,20 @@ skip_check() {
 }
 
 source "$(dirname "${BASH_SOURCE[0]}")/wl_session_lib.sh"
+
+# start_laid_out: the compositor started (drv_start) with its
+# $expected_outputs outputs laid out, and said so.
+laid_out() { [ "$(drv_outputs | grep -c .)" = "$expected_outputs" ]; }
+start_laid_out() {
+  drv_start
+  wait_until laid_out || compositor_failed "the outputs are not laid out: $(drv_outputs | tr '\n' ';')"
+  note "$compositor on $WAYLAND_DISPLAY, outputs: $(drv_outputs | tr '\n' ';')"
+}
+# type_keys KEYSYM...: each typed through the driver, in order.
+type_keys() {
+  local key
+  for key in "$@"; do drv_key "$key"; done
+}
 # Every process below a compositor's subreaper ends on SIGTERM: a D-Bus
 # session's runner passes no signal on to the compositor it started.
 compositor_term_tree=1

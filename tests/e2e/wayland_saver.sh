@@ -27,16 +27,9 @@ source "$(dirname "$0")/lib.sh"
 [ -n "${SAVER:-}" ] || fail "SAVER is not set"
 source "$(dirname "$0")/wayland_lib.sh"
 cp "$SAVER" "$E2E_WORK/bin/vellumrig-saver"
-type_keys() {
-  local key
-  for key in "$@"; do drv_key "$key"; done
-}
 
-drv_start
-laid_out() { [ "$(drv_outputs | grep -c .)" = "$expected_outputs" ]; }
-wait_until laid_out || compositor_failed "the outputs are not laid out: $(drv_outputs | tr '\n' ';')"
+start_laid_out
 mapfile -t names < <(drv_outputs | cut -d' ' -f1)
-note "$compositor on $WAYLAND_DISPLAY, outputs: $(drv_outputs | tr '\n' ';')"
 
 layered=0
 case $compositor in sway | kwin) layered=1 ;; esac
