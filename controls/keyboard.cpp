@@ -15,11 +15,11 @@ void TForm1::FormKeyDown(TObject*, Word& Key, TShiftState) {
     FormResize(nullptr);
   }
   if (Key == '2') {
-    size = Store(double(size) / 2);
+    size = RoundToFloat(double(size) / 2);
     FormResize(nullptr);
   }
   if (Key == '3') {
-    size = Store(double(size) * 2);
+    size = RoundToFloat(double(size) * 2);
     FormResize(nullptr);
   }
   if (Key == '4') Timer2->SetInterval(HalvedInterval(Timer2->Interval()));

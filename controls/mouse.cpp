@@ -14,8 +14,8 @@ void TForm1::FormMouseUp(TObject*, TMouseButton Button, TShiftState, int, int) {
 
 void TForm1::FormMouseMove(TObject*, TShiftState, int X, int Y) {
   if (!dragging) return;
-  angleY = Store((double(X) - lastX) + angleY);
-  angleX = Store((double(Y) - lastY) + angleX);
+  angleY = RoundToFloat((double(X) - lastX) + angleY);
+  angleX = RoundToFloat((double(Y) - lastY) + angleX);
   FormResize(nullptr);
   lastX = static_cast<float>(X);
   lastY = static_cast<float>(Y);

@@ -2,8 +2,8 @@
 #include "scene/scene.h"
 
 void StepAnimation() {
-  angleY = Store(double(angleY) + 1);
-  angleX = Store(double(angleX) + 1);
+  angleY = RoundToFloat(double(angleY) + 1);
+  angleX = RoundToFloat(double(angleX) + 1);
   // Only angles above 360 wrap, and to 0: negative angles left by dragging
   // count back up on their own.
   if (angleY > 360) angleY = 0;

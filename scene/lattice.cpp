@@ -58,15 +58,16 @@ void CubeNormal(int polygon, float x, float y, float z, float s, float normal[3]
   normal[1] = y;
   normal[2] = z;
   const int axis = 2 - polygon;
-  normal[axis] = Store(double(normal[axis]) - s);
+  normal[axis] = RoundToFloat(double(normal[axis]) - s);
 }
 
 void DrawCube(float x, float y, float z, float s) {
   const double half = s / 2.0;
-  glTranslatef(Store(x - half), Store(y - half), Store(z - half));
+  glTranslatef(RoundToFloat(x - half), RoundToFloat(y - half), RoundToFloat(z - half));
   // The corner coordinates along each axis: the position, or it plus the edge.
   const float lo[3] = {x, y, z};
-  const float hi[3] = {Store(double(x) + s), Store(double(y) + s), Store(double(z) + s)};
+  const float hi[3] = {RoundToFloat(double(x) + s), RoundToFloat(double(y) + s),
+                       RoundToFloat(double(z) + s)};
   for (int p = 0; p < kPolygonsPerCube; ++p) {
     glBegin(GL_POLYGON);
     float normal[3];

@@ -136,9 +136,10 @@ void Build(Lattice& l, std::int32_t gridCount, float size) {
   const double half = s / 2.0;
   ForEachLatticePosition(gridCount, [&](float x, float y, float z) {
     // The same single-precision values DrawCube passes to GL.
-    const float t[3] = {Store(x - half), Store(y - half), Store(z - half)};
+    const float t[3] = {RoundToFloat(x - half), RoundToFloat(y - half), RoundToFloat(z - half)};
     const float lo[3] = {x, y, z};
-    const float hi[3] = {Store(double(x) + s), Store(double(y) + s), Store(double(z) + s)};
+    const float hi[3] = {RoundToFloat(double(x) + s), RoundToFloat(double(y) + s),
+                         RoundToFloat(double(z) + s)};
     l.translations.insert(l.translations.end(), t, t + 3);
     l.corners.insert(l.corners.end(), lo, lo + 3);
     l.corners.insert(l.corners.end(), hi, hi + 3);

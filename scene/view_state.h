@@ -16,6 +16,6 @@ extern std::int32_t gridCount;  // lattice extent: round(gridCount / 2) steps ea
 
 void SetViewStateDefaults();
 
-// Stores a value computed in double precision into a single-precision view
-// variable, rounding to nearest.
-inline float Store(double value) { return static_cast<float>(value); }
+// A value computed in double precision, rounded to the nearest float, as a
+// single-precision view variable keeps it.
+inline float RoundToFloat(double value) { return static_cast<float>(value); }

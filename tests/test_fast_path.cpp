@@ -415,7 +415,8 @@ TEST_F(FastPathTest, TranslatedColumnIsWhatGlTranslateMakes) {
   for (float s : {0.0f, 0x1p-149f, kSize, 0.2f, 4.0f, 0x1p100f, 0x1p127f, kInf}) {
     ForEachLatticePosition(4, [&](float x, float y, float z) {
       const double half = s / 2.0;
-      translations.push_back({Store(x - half), Store(y - half), Store(z - half)});
+      translations.push_back(
+          {RoundToFloat(x - half), RoundToFloat(y - half), RoundToFloat(z - half)});
     });
   }
   translations.push_back({0x1p-140f, -0x1p-130f, 3e38f});
@@ -525,7 +526,7 @@ TEST_F(FastPathTest, LeavesTheGlStateAsTheReferenceDoes) {
     if (m.depth) Press('1');
     if (!m.light) Press('L');
     // A new size for each mode, so that the fast frame also builds its geometry.
-    size = modeSize = Store(double(modeSize) * 2);
+    size = modeSize = RoundToFloat(double(modeSize) * 2);
     vNear = m.vNear;
     Form1->FormResize(nullptr);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // unrelated state, to see nothing else moves
