@@ -48,17 +48,21 @@
 // wayland-protocols and wayland-scanner make the xdg-shell and xdg-output
 // client code.
 //
-// Files: display.cpp the connection (globals, outputs, seat, keys queued as
-// events), keymap.cpp the keyboard through xkbcommon and platform/xkb's key
-// rules, key_repeat.cpp when a held key repeats, pointer.cpp the pointer
-// (hidden; motion, buttons and the wheel, wheel.cpp, queued as events),
-// wayland_window.cpp the toplevels and their GL (EGL, a frame buffer
-// object over the client area, copied to each output's surface; outputs
-// that come and go; scales), scale.cpp the arithmetic of scales,
-// status_bar.cpp and message_box.cpp the widgets (their look in
-// platform/widget_layout.h, shared with X11; subsurface_layout.cpp their
-// places on the surfaces, widget_text.cpp their text, widget_surface.cpp
-// their subsurfaces and buffers), this file the loop and the table.
+// Files: display.cpp the connection (globals, outputs, seat), keyboard.cpp
+// the keyboard's listener (keys queued as events), keymap.cpp the keyboard
+// through xkbcommon and platform/xkb's key rules, key_repeat.cpp when a
+// held key repeats, pointer.cpp the pointer (hidden; motion, buttons and
+// the wheel, wheel.cpp, queued as events), wayland_window.cpp the window
+// (its surfaces following the outputs that come and go, the client area
+// and scales over them, the saver's end), output_surface.cpp each
+// surface's shell side (toplevel or layer surface, configures, closes),
+// egl.cpp EGL and the window's GL (a frame buffer object over the client
+// area, copied to each output's surface at the swap), scale.cpp the
+// arithmetic of scales, status_bar.cpp and message_box.cpp the widgets
+// (their look in platform/widget_layout.h, shared with X11;
+// subsurface_layout.cpp their places on the surfaces, widget_text.cpp
+// their text, widget_surface.cpp their subsurfaces and buffers), this file
+// the loop and the table.
 #include <wayland-client.h>
 
 #include <cerrno>
@@ -72,6 +76,7 @@
 #include "platform/posix/standard_fds.h"
 #include "platform/posix/stop_deadline.h"
 #include "platform/wayland/display.h"
+#include "platform/wayland/egl.h"
 #include "platform/wayland/message_box.h"
 #include "platform/wayland/wayland_window.h"
 

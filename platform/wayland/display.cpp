@@ -2,7 +2,6 @@
 #include "platform/wayland/layer_shell.h"
 
 #include <poll.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -109,56 +108,6 @@ void OnSeatCapabilities(void* data, wl_seat*, std::uint32_t caps) {
 }
 void OnSeatName(void*, wl_seat*, const char*) {}
 const wl_seat_listener kSeat = {OnSeatCapabilities, OnSeatName};
-
-void OnKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
-  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
-    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (text != MAP_FAILED) {
-      // The text ends with a NUL within `size`.
-      Of(data).keymap().Load(static_cast<const char*>(text));
-      Of(data).keyRepeat().Stop();
-      munmap(text, size);
-    }
-  }
-  close(fd);
-}
-void OnKeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
-  Of(data).KeyboardFocus(surface);
-}
-void OnKeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface) {
-  // A leave that comes after the enter of another surface (the one left was
-  // destroyed with its output) keeps the new focus.
-  WaylandDisplay& d = Of(data);
-  if (d.keyboardFocus() == surface) d.KeyboardFocus(nullptr);
-  d.keyRepeat().Stop();
-  WaylandEvent event{WaylandEvent::Kind::kKeyboardLeave};
-  event.surface = surface;
-  d.events().push_back(event);
-}
-void OnKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
-           std::uint32_t state) {
-  WaylandDisplay& d = Of(data);
-  if (state != WL_KEYBOARD_KEY_STATE_PRESSED) {
-    d.keyRepeat().Released(key);
-    return;
-  }
-  d.keyRepeat().Pressed(key, d.keymap().Repeats(key), d.keyboardFocus(),
-                        static_cast<std::int64_t>(MonotonicMs()));
-  WaylandEvent event{WaylandEvent::Kind::kKey};
-  event.surface = d.keyboardFocus();
-  event.key = d.keymap().VirtualKey(key);
-  event.shift = d.keymap().Shift();
-  d.events().push_back(event);
-}
-void OnModifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
-                 std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
-  Of(data).keymap().UpdateModifiers(depressed, latched, locked, group);
-}
-void OnRepeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
-  Of(data).keyRepeat().SetRate(rate, delay);
-}
-const wl_keyboard_listener kKeyboard = {OnKeymap, OnKeyboardEnter, OnKeyboardLeave,
-                                        OnKey,    OnModifiers,     OnRepeatInfo};
 
 // --- the start-up's round trips
 
@@ -384,7 +333,7 @@ void WaylandDisplay::SeatCapabilities(std::uint32_t caps) {
   const bool keyboard = caps & WL_SEAT_CAPABILITY_KEYBOARD;
   if (keyboard && keyboard_ == nullptr) {
     keyboard_ = wl_seat_get_keyboard(seat_);
-    wl_keyboard_add_listener(keyboard_, &kKeyboard, this);
+    wl_keyboard_add_listener(keyboard_, &WaylandKeyboardListener(), this);
   } else if (!keyboard && keyboard_ != nullptr) {
     wl_keyboard_destroy(keyboard_);
     keyboard_ = nullptr;

@@ -1,6 +1,6 @@
 // The one connection to the Wayland compositor: its globals, its outputs
-// and their logical places (xdg-output), the seat's keyboard (through
-// WaylandKeymap) and pointer, and what the listeners heard, queued as
+// and their logical places (xdg-output), the seat's keyboard (keyboard.h,
+// through WaylandKeymap) and pointer, and what the listeners heard, queued as
 // window-system events for the loop to deliver.
 #pragma once
 
@@ -12,6 +12,7 @@
 
 #include "platform/forms.h"
 #include "platform/wayland/key_repeat.h"
+#include "platform/wayland/keyboard.h"
 #include "platform/wayland/keymap.h"
 
 struct wl_compositor;

@@ -1,20 +1,19 @@
+// WaylandWindow (wayland_window.h): its surfaces following the outputs, the
+// client area's layout and scales over them, the mapping of their points,
+// the status bar on them, the pace of paints, and the saver's end. Each
+// surface's shell side is in output_surface.cpp, the window's GL in egl.cpp.
 #include "platform/wayland/wayland_window.h"
 
-#include <EGL/eglext.h>
-#include <GL/gl.h>
-#include <GL/glext.h>
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 
-#include "fractional-scale-v1-client-protocol.h"
 #include "platform/posix/clock.h"
 #include "platform/wayland/display.h"
-#include "platform/wayland/layer_shell.h"
+#include "platform/wayland/egl.h"
 #include "platform/wayland/pointer.h"
 #include "platform/wayland/scale.h"
 #include "viewporter-client-protocol.h"
@@ -23,196 +22,12 @@
 namespace platform {
 namespace {
 
-// --- EGL and the frame buffer's GL entries
-
-EGLDisplay g_egl = EGL_NO_DISPLAY;
-std::string g_eglWhy;
-
-struct FramebufferCalls {
-  PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
-  PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
-  PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
-  PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
-  PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
-  PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
-  PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
-  PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
-  PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
-  PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
-  bool loaded = false;
-};
-
-template <class T>
-void Load(T& f, const char* name) {
-  f = reinterpret_cast<T>(eglGetProcAddress(name));
-}
-
-const FramebufferCalls& Fb() {
-  static FramebufferCalls calls;
-  if (!calls.loaded) {
-    Load(calls.genFramebuffers, "glGenFramebuffers");
-    Load(calls.deleteFramebuffers, "glDeleteFramebuffers");
-    Load(calls.bindFramebuffer, "glBindFramebuffer");
-    Load(calls.genRenderbuffers, "glGenRenderbuffers");
-    Load(calls.deleteRenderbuffers, "glDeleteRenderbuffers");
-    Load(calls.bindRenderbuffer, "glBindRenderbuffer");
-    Load(calls.renderbufferStorage, "glRenderbufferStorage");
-    Load(calls.framebufferRenderbuffer, "glFramebufferRenderbuffer");
-    Load(calls.checkFramebufferStatus, "glCheckFramebufferStatus");
-    Load(calls.blitFramebuffer, "glBlitFramebuffer");
-    calls.loaded = true;
-  }
-  return calls;
-}
-
-// --- xdg-shell listeners
-
-WaylandWindow::Surface& SurfaceOf(void* data) {
-  return *static_cast<WaylandWindow::Surface*>(data);
-}
-
-void OnToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
-                         wl_array* states) {
-  WaylandWindow::Surface& s = SurfaceOf(data);
-  const auto* state = static_cast<const std::uint32_t*>(states->data);
-  const std::size_t count = states->size / sizeof *state;
-  s.fullscreen = std::find(state, state + count, XDG_TOPLEVEL_STATE_FULLSCREEN) != state + count;
-  // 0 x 0: the client chooses; kept until a size comes.
-  if (width > 0 && height > 0) {
-    s.width = width;
-    s.height = height;
-  }
-}
-void OnToplevelClose(void* data, xdg_toplevel*) {
-  WaylandWindow::Surface& s = SurfaceOf(data);
-  s.window->CloseRequested(s);
-}
-void OnToplevelBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
-void OnToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
-const xdg_toplevel_listener kToplevel = {OnToplevelConfigure, OnToplevelClose, OnToplevelBounds,
-                                         OnToplevelCapabilities};
-
-void OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
-  xdg_surface_ack_configure(surface, serial);
-  WaylandWindow::Surface& s = SurfaceOf(data);
-  s.window->Configured(s, s.width, s.height);
-}
-const xdg_surface_listener kSurface = {OnSurfaceConfigure};
-
-#ifdef VELLUMRIG_LAYER_SHELL
-void OnLayerConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial,
-                      std::uint32_t width, std::uint32_t height) {
-  zwlr_layer_surface_v1_ack_configure(layer, serial);
-  WaylandWindow::Surface& s = SurfaceOf(data);
-  s.window->LayerConfigured(s, static_cast<int>(width), static_cast<int>(height));
-}
-void OnLayerClosed(void* data, zwlr_layer_surface_v1*) {
-  WaylandWindow::Surface& s = SurfaceOf(data);
-  s.window->LayerClosed(s);
-}
-const zwlr_layer_surface_v1_listener kLayer = {OnLayerConfigure, OnLayerClosed};
-#endif
-
 void OnFocusChecked(void* data, wl_callback*, std::uint32_t) {
   static_cast<WaylandWindow*>(data)->FocusChecked();
 }
 const wl_callback_listener kFocusCheck = {OnFocusChecked};
 
-void OnFrameDone(void* data, wl_callback*, std::uint32_t) {
-  WaylandWindow::Surface& s = SurfaceOf(data);
-  s.window->FrameDone(s);
-}
-const wl_callback_listener kFrame = {OnFrameDone};
-
-void OnRepairDone(void* data, wl_callback*, std::uint32_t) {
-  static_cast<WaylandWindow*>(data)->RepairDone();
-}
-const wl_callback_listener kRepair = {OnRepairDone};
-
-void OnPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t numerator) {
-  WaylandWindow::Surface& s = SurfaceOf(data);
-  s.window->ScaleChanged(s, PreferredScale(numerator));
-}
-const wp_fractional_scale_v1_listener kFractional = {OnPreferredScale};
-
-// --- GL's largest
-
-// The largest frame buffer and window buffer GL draws into, pixels across
-// and down: the smallest of its largest viewport, renderbuffer and texture
-// (a driver's window buffer is a texture). Asked once, of a context made
-// for the question, current on no surface: the sizes are known before the
-// form's context exists. A context that cannot be made leaves llvmpipe's
-// 16384, and the form's own set-up says why GL cannot draw.
-void GlLargest(int& width, int& height) {
-  static int largestWidth = 0, largestHeight = 0;
-  if (largestWidth == 0) {
-    largestWidth = largestHeight = 16384;
-    std::string why;
-    const EGLDisplay d = WaylandEglDisplay(why);
-    const EGLint attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint count = 0;
-    if (d != EGL_NO_DISPLAY && eglChooseConfig(d, attribs, &config, 1, &count) && count > 0) {
-      const EGLContext context = eglCreateContext(d, config, EGL_NO_CONTEXT, nullptr);
-      if (context != EGL_NO_CONTEXT) {
-        const EGLContext was = eglGetCurrentContext();
-        const EGLSurface draw = eglGetCurrentSurface(EGL_DRAW);
-        const EGLSurface read = eglGetCurrentSurface(EGL_READ);
-        if (eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
-          GLint viewport[2] = {0, 0}, renderbuffer = 0, texture = 0;
-          glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
-          glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
-          glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
-          const auto smallest = [](GLint a, GLint b, GLint c) {
-            GLint m = 1 << 30;
-            for (const GLint v : {a, b, c}) {
-              if (v > 0) m = std::min(m, v);
-            }
-            return m;
-          };
-          if (viewport[0] > 0 || renderbuffer > 0 || texture > 0) {
-            largestWidth = smallest(viewport[0], renderbuffer, texture);
-            largestHeight = smallest(viewport[1], renderbuffer, texture);
-          }
-          eglMakeCurrent(d, draw, read, was);
-        }
-        eglDestroyContext(d, context);
-      }
-    }
-  }
-  width = largestWidth;
-  height = largestHeight;
-}
-
 }  // namespace
-
-EGLDisplay WaylandEglDisplay(std::string& why) {
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    wl_display* display = Compositor().display();
-    EGLDisplay d = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, display, nullptr);
-    if (d == EGL_NO_DISPLAY) d = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(display));
-    EGLint major = 0, minor = 0;
-    if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) {
-      g_eglWhy = "EGL cannot draw on the Wayland compositor";
-    } else if (!eglBindAPI(EGL_OPENGL_API)) {
-      g_eglWhy = "EGL offers no desktop OpenGL on the Wayland compositor";
-    } else {
-      g_egl = d;
-    }
-  }
-  if (g_egl == EGL_NO_DISPLAY) why = g_eglWhy;
-  return g_egl;
-}
-
-void WaylandEglTerminate() {
-  if (g_egl == EGL_NO_DISPLAY) return;
-  eglMakeCurrent(g_egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  eglTerminate(g_egl);
-  eglReleaseThread();
-  g_egl = EGL_NO_DISPLAY;
-}
 
 WaylandWindow::WaylandWindow(TForm& form) : FormWindow(form), saver_(TakeOwnSaverWindow()) {
   if (TStatusBar* bar = form.FindStatusBar()) {
@@ -228,41 +43,6 @@ WaylandWindow::~WaylandWindow() {
   if (repair_ != nullptr) wl_callback_destroy(repair_);
   if (focusCheck_ != nullptr) wl_callback_destroy(focusCheck_);
   if (CurrentGlContext() != nullptr) DropFramebuffer();
-}
-
-void WaylandWindow::DropSurface(Surface& s) {
-  if (s.eglSurface != EGL_NO_SURFACE) {
-    // Never a destroyed surface current: the context goes on without one.
-    if (eglGetCurrentSurface(EGL_DRAW) == s.eglSurface ||
-        eglGetCurrentSurface(EGL_READ) == s.eglSurface) {
-      eglMakeCurrent(g_egl, EGL_NO_SURFACE, EGL_NO_SURFACE, eglGetCurrentContext());
-    }
-    eglDestroySurface(g_egl, s.eglSurface);
-    s.eglSurface = EGL_NO_SURFACE;
-  }
-  if (s.eglWindow != nullptr) wl_egl_window_destroy(s.eglWindow);
-  if (s.frame != nullptr) wl_callback_destroy(s.frame);
-  if (s.viewport != nullptr) wp_viewport_destroy(s.viewport);
-  if (s.fractional != nullptr) wp_fractional_scale_v1_destroy(s.fractional);
-  if (s.toplevel != nullptr) xdg_toplevel_destroy(s.toplevel);
-#ifdef VELLUMRIG_LAYER_SHELL
-  if (s.layer != nullptr) zwlr_layer_surface_v1_destroy(s.layer);
-#endif
-  s.layer = nullptr;
-  if (s.xdgSurface != nullptr) xdg_surface_destroy(s.xdgSurface);
-  if (s.surface != nullptr) {
-    WaylandDisplay& d = Compositor();
-    if (d.keyboardFocus() == s.surface) d.KeyboardFocus(nullptr);
-    wl_surface_destroy(s.surface);
-  }
-  s.eglWindow = nullptr;
-  s.frame = nullptr;
-  s.viewport = nullptr;
-  s.fractional = nullptr;
-  s.toplevel = nullptr;
-  s.xdgSurface = nullptr;
-  s.surface = nullptr;
-  s.configured = false;
 }
 
 bool WaylandWindow::CoversScreen() const {
@@ -316,53 +96,6 @@ void WaylandWindow::StatusBarChanged(const StatusBarLayout& layout) {
   if (statusBar_ == nullptr) return;
   statusBar_->SetLayout(layout);
   SyncStatusBar();
-}
-
-void WaylandWindow::AddSurface(const WaylandOutput* output, int left, int top, int width,
-                               int height) {
-  WaylandDisplay& d = Compositor();
-  auto s = std::make_unique<Surface>();
-  s->window = this;
-  s->output = output;
-  s->left = left;
-  s->top = top;
-  s->width = width;
-  s->height = height;
-  s->surface = wl_compositor_create_surface(d.compositor());
-  if (d.fractionalScale() != nullptr) {
-    // Until the compositor says which scale it prefers, the output's.
-    s->fractional =
-        wp_fractional_scale_manager_v1_get_fractional_scale(d.fractionalScale(), s->surface);
-    wp_fractional_scale_v1_add_listener(s->fractional, &kFractional, s.get());
-  }
-#ifdef VELLUMRIG_LAYER_SHELL
-  if (saver_ && d.layerShell() != nullptr && output != nullptr) {
-    s->layer =
-        zwlr_layer_shell_v1_get_layer_surface(d.layerShell(), s->surface, output->output,
-                                              ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "vellumrig-saver");
-    zwlr_layer_surface_v1_add_listener(s->layer, &kLayer, s.get());
-    zwlr_layer_surface_v1_set_anchor(
-        s->layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                      ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-    // Over the panels' zones too, not beside them.
-    zwlr_layer_surface_v1_set_exclusive_zone(s->layer, -1);
-    // 1: exclusive (a boolean before version 4, with the same effect).
-    zwlr_layer_surface_v1_set_keyboard_interactivity(s->layer, 1);
-    wl_surface_commit(s->surface);
-    surfaces_.push_back(std::move(s));
-    return;
-  }
-#endif
-  s->xdgSurface = xdg_wm_base_get_xdg_surface(d.wmBase(), s->surface);
-  xdg_surface_add_listener(s->xdgSurface, &kSurface, s.get());
-  s->toplevel = xdg_surface_get_toplevel(s->xdgSurface);
-  xdg_toplevel_add_listener(s->toplevel, &kToplevel, s.get());
-  xdg_toplevel_set_app_id(s->toplevel, saver_ ? "vellumrig-saver" : "vellumrig");
-  xdg_toplevel_set_title(s->toplevel, form().Caption().c_str());
-  if (output != nullptr) xdg_toplevel_set_fullscreen(s->toplevel, output->output);
-  // The first commit, without a buffer, asks for the first configure.
-  wl_surface_commit(s->surface);
-  surfaces_.push_back(std::move(s));
 }
 
 void WaylandWindow::Show() {
@@ -510,55 +243,6 @@ void WaylandWindow::Layout(Resize resize) {
   SyncStatusBar();
 }
 
-void WaylandWindow::Configured(Surface& s, int, int) {
-  if (s.output != nullptr) {
-    // Its output may have gone since the surface asked to cover it: mapped
-    // now, the compositor would put it elsewhere.
-    if (s.output->gone) return;
-    if (repair_ != nullptr && s.configured && !s.fullscreen && s.toplevel != nullptr) {
-      xdg_toplevel_set_fullscreen(s.toplevel, s.output->output);
-    }
-  }
-  s.configured = true;
-  FollowFrames();
-  Layout(Resize::kIfChanged);
-  Invalidate();
-}
-
-// Only while the compositor may still act on the dropped surface: a window
-// moved off its output later (by the user, or by the compositor's rules)
-// stays where it was put.
-void WaylandWindow::RepairFullscreen() {
-  for (auto& s : surfaces_) {
-    if (s->output != nullptr && s->configured && !s->fullscreen && s->toplevel != nullptr) {
-      xdg_toplevel_set_fullscreen(s->toplevel, s->output->output);
-    }
-  }
-  if (repair_ != nullptr) wl_callback_destroy(repair_);
-  repair_ = wl_display_sync(Compositor().display());
-  wl_callback_add_listener(repair_, &kRepair, this);
-}
-
-void WaylandWindow::RepairDone() {
-  wl_callback_destroy(repair_);
-  repair_ = nullptr;
-}
-
-void WaylandWindow::LayerConfigured(Surface& s, int width, int height) {
-  s.fullscreen = true;
-  // 0: the surface's own choice, which anchoring to every edge leaves none.
-  if (width > 0 && height > 0) {
-    s.width = width;
-    s.height = height;
-  }
-  Configured(s, s.width, s.height);
-}
-
-void WaylandWindow::LayerClosed(Surface& s) {
-  s.configured = false;
-  FollowFrames();
-}
-
 WaylandWindow* WaylandWindow::Saver() {
   for (FormWindow* w : FormWindow::Windows()) {
     if (Of(w)->saver_) return Of(w);
@@ -625,13 +309,6 @@ std::vector<SaverViewport> WaylandWindow::Viewports(int width, int height) const
   return views;
 }
 
-void WaylandWindow::ScaleChanged(Surface& s, double scale) {
-  if (scale <= 0 || scale == s.preferred) return;
-  s.preferred = scale;
-  Layout(Resize::kIfChanged);
-  Invalidate();
-}
-
 bool WaylandWindow::ToClient(wl_surface* surface, double x, double y, int& clientX, int& clientY,
                              Area& area) const {
   int barX = 0, barY = 0;
@@ -659,12 +336,6 @@ double WaylandWindow::ScaleOf(const wl_surface* surface) const {
   return 1;
 }
 
-void WaylandWindow::CloseRequested(Surface& s) {
-  WaylandEvent event{WaylandEvent::Kind::kClose};
-  event.surface = s.surface;
-  Compositor().events().push_back(event);
-}
-
 void WaylandWindow::CaptionChanged() {
   for (auto& s : surfaces_) {
     if (s->toplevel != nullptr) xdg_toplevel_set_title(s->toplevel, form().Caption().c_str());
@@ -687,239 +358,6 @@ void WaylandWindow::FollowFrames() {
 void WaylandWindow::ClientSizeChanged(int, int) {
   if (CurrentGlContext() != nullptr) EnsureFramebuffer();
   SyncStatusBar();
-}
-
-// --- OpenGL
-
-bool WaylandWindow::GlGetDc(void*& dc) {
-  dc = nullptr;
-  return true;
-}
-
-bool WaylandWindow::GlReleaseDc(void*) { return true; }
-
-int WaylandWindow::GlChooseFormat(void*, const PIXELFORMATDESCRIPTOR& request, std::string& why) {
-  const EGLDisplay d = WaylandEglDisplay(why);
-  if (d == EGL_NO_DISPLAY) return 0;
-  if (request.pixelType == PFD_TYPE_COLORINDEX) {
-    why = "EGL has no colour-index formats";
-    return 0;
-  }
-  // GL draws into a frame buffer of its own (see the header): the surface's
-  // format needs only colour.
-  const EGLint attribs[] = {EGL_SURFACE_TYPE,
-                            EGL_WINDOW_BIT,
-                            EGL_RENDERABLE_TYPE,
-                            EGL_OPENGL_BIT,
-                            EGL_RED_SIZE,
-                            8,
-                            EGL_GREEN_SIZE,
-                            8,
-                            EGL_BLUE_SIZE,
-                            8,
-                            EGL_NONE};
-  EGLConfig match = nullptr;
-  EGLint count = 0;
-  if (!eglChooseConfig(d, attribs, &match, 1, &count) || count < 1) {
-    why = "EGL offers no OpenGL window format on the Wayland compositor";
-    return 0;
-  }
-  EGLint all = 0;
-  eglGetConfigs(d, nullptr, 0, &all);
-  std::vector<EGLConfig> configs(static_cast<std::size_t>(all));
-  eglGetConfigs(d, configs.data(), all, &all);
-  for (EGLint i = 0; i < all; ++i) {
-    if (configs[static_cast<std::size_t>(i)] == match) return i + 1;
-  }
-  why = "EGL lists no format it chose";
-  return 0;
-}
-
-bool WaylandWindow::GlSetFormat(void*, int format, const PIXELFORMATDESCRIPTOR*, std::string& why) {
-  const EGLDisplay d = WaylandEglDisplay(why);
-  if (d == EGL_NO_DISPLAY) return false;
-  EGLint all = 0;
-  eglGetConfigs(d, nullptr, 0, &all);
-  if (format < 1 || format > all) {
-    why = "no such pixel format";
-    return false;
-  }
-  std::vector<EGLConfig> configs(static_cast<std::size_t>(all));
-  eglGetConfigs(d, configs.data(), all, &all);
-  if (config_ != nullptr) return config_ == configs[static_cast<std::size_t>(format - 1)];
-  config_ = configs[static_cast<std::size_t>(format - 1)];
-  return true;
-}
-
-void* WaylandWindow::GlCreateContext(void*, std::string& why) {
-  const EGLDisplay d = WaylandEglDisplay(why);
-  if (d == EGL_NO_DISPLAY) return nullptr;
-  if (config_ == nullptr) {
-    why = "the window has no pixel format";
-    return nullptr;
-  }
-  // The fixed-function calls and the fast renderer's extensions need the
-  // compatibility profile, which is what EGL gives desktop OpenGL unless
-  // told otherwise; asked for anyway.
-  const EGLint attribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                            EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
-  EGLContext context = eglCreateContext(d, config_, EGL_NO_CONTEXT, attribs);
-  if (context == EGL_NO_CONTEXT) context = eglCreateContext(d, config_, EGL_NO_CONTEXT, nullptr);
-  if (context == EGL_NO_CONTEXT) {
-    why = "EGL cannot make an OpenGL context";
-    return nullptr;
-  }
-  return context;
-}
-
-bool WaylandWindow::GlMakeCurrent(void*, void* context, std::string& why) {
-  const EGLDisplay d = WaylandEglDisplay(why);
-  if (d == EGL_NO_DISPLAY) return false;
-  if (!eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(context))) {
-    why = "the OpenGL context cannot draw without a surface (EGL_KHR_surfaceless_context)";
-    return false;
-  }
-  if (context != context_) {
-    // Frame buffers are the context's own.
-    framebuffer_ = color_ = depth_ = 0;
-    framebufferWidth_ = framebufferHeight_ = 0;
-    context_ = context;
-  }
-  if (!EnsureFramebuffer()) {
-    why = "the OpenGL context has no frame buffer objects";
-    return false;
-  }
-  return true;
-}
-
-bool WaylandWindow::EnsureFramebuffer() {
-  const FramebufferCalls& gl = Fb();
-  if (gl.genFramebuffers == nullptr || gl.blitFramebuffer == nullptr) return false;
-  // The client area fits (Layout); a form's own size that does not is cut.
-  int largestWidth = 0, largestHeight = 0;
-  GlLargest(largestWidth, largestHeight);
-  const int width = std::clamp(form().ClientWidth(), 1, largestWidth);
-  const int height = std::clamp(form().ClientHeight(), 1, largestHeight);
-  if (framebuffer_ == 0) {
-    gl.genFramebuffers(1, &framebuffer_);
-    gl.genRenderbuffers(1, &color_);
-    gl.genRenderbuffers(1, &depth_);
-  }
-  if (width != framebufferWidth_ || height != framebufferHeight_) {
-    gl.bindRenderbuffer(GL_RENDERBUFFER, color_);
-    gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    gl.bindRenderbuffer(GL_RENDERBUFFER, depth_);
-    gl.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-    gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
-    framebufferWidth_ = width;
-    framebufferHeight_ = height;
-  }
-  gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
-  gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
-  return gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-}
-
-void WaylandWindow::DropFramebuffer() {
-  const FramebufferCalls& gl = Fb();
-  if (framebuffer_ == 0 || gl.deleteFramebuffers == nullptr) return;
-  gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
-  gl.deleteFramebuffers(1, &framebuffer_);
-  gl.deleteRenderbuffers(1, &color_);
-  gl.deleteRenderbuffers(1, &depth_);
-  framebuffer_ = color_ = depth_ = 0;
-}
-
-bool WaylandWindow::GlSwap(void*) { return CopyToSurfaces(false); }
-
-bool WaylandWindow::PresentStale() {
-  if (PaintOwed() || CurrentGlContext() == nullptr) return false;
-  const bool any = std::any_of(surfaces_.begin(), surfaces_.end(), [](const auto& s) {
-    return s->configured && s->stale && s->frame == nullptr;
-  });
-  return any && CopyToSurfaces(true);
-}
-
-bool WaylandWindow::CopyToSurfaces(bool staleOnly) {
-  std::string why;
-  const EGLDisplay d = WaylandEglDisplay(why);
-  const EGLContext context = eglGetCurrentContext();
-  if (d == EGL_NO_DISPLAY || context == EGL_NO_CONTEXT || framebuffer_ == 0) return false;
-  const FramebufferCalls& gl = Fb();
-  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-  bool ok = true;
-  for (auto& s : surfaces_) {
-    if (!s->configured || config_ == nullptr || (staleOnly && !s->stale)) continue;
-    // A surface whose last frame the compositor has not shown yet takes
-    // none: it is not shown now, or gets this one once it asks again.
-    if (s->frame != nullptr) {
-      s->stale = true;
-      continue;
-    }
-    if (s->eglWindow == nullptr) {
-      s->eglWindow = wl_egl_window_create(s->surface, s->bufferWidth, s->bufferHeight);
-      s->eglSurface = eglCreateWindowSurface(
-          d, config_, reinterpret_cast<EGLNativeWindowType>(s->eglWindow), nullptr);
-      if (s->eglSurface == EGL_NO_SURFACE) {
-        ok = false;
-        continue;
-      }
-      if (!eglMakeCurrent(d, s->eglSurface, s->eglSurface, context)) {
-        ok = false;
-        continue;
-      }
-      // No swap waits for the compositor (see the header).
-      eglSwapInterval(d, 0);
-    } else if (s->eglSurface == EGL_NO_SURFACE ||
-               !eglMakeCurrent(d, s->eglSurface, s->eglSurface, context)) {
-      ok = false;
-      continue;
-    }
-    s->stale = false;
-    glDisable(GL_SCISSOR_TEST);
-    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-    gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    // GL's rows go bottom up. A part at the buffer's size is copied pixel
-    // for pixel; one drawn at a larger scale than the surface's is filtered.
-    const int bottom = framebufferHeight_ - (s->top + s->partHeight);
-    const bool exact = s->partWidth == s->bufferWidth && s->partHeight == s->bufferHeight;
-    gl.blitFramebuffer(s->left, bottom, s->left + s->partWidth, bottom + s->partHeight, 0, 0,
-                       s->bufferWidth, s->bufferHeight, GL_COLOR_BUFFER_BIT,
-                       exact ? GL_NEAREST : GL_LINEAR);
-    // Asked before the swap, so that the swap's commit carries it.
-    s->frame = wl_surface_frame(s->surface);
-    wl_callback_add_listener(s->frame, &kFrame, s.get());
-    if (!eglSwapBuffers(d, s->eglSurface)) {
-      // Nothing committed: no callback to wait for.
-      wl_callback_destroy(s->frame);
-      s->frame = nullptr;
-      ok = false;
-    }
-  }
-  FollowFrames();
-  eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
-  gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  if (scissor) glEnable(GL_SCISSOR_TEST);
-  return ok;
-}
-
-bool WaylandWindow::CaptureClient(int& width, int& height, std::vector<std::uint8_t>& rgb) {
-  if (!Showing() || CurrentGlContext() == nullptr || framebuffer_ == 0) return false;
-  width = framebufferWidth_;
-  height = framebufferHeight_;
-  std::size_t bytes = 0;
-  if (!PictureBytes(width, height, 3, bytes)) return false;
-  std::vector<std::uint8_t> rows(bytes);
-  Fb().bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-  rgb.resize(rows.size());
-  const std::size_t stride = static_cast<std::size_t>(width) * 3;
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(rgb.data() + static_cast<std::size_t>(y) * stride,
-                rows.data() + static_cast<std::size_t>(height - 1 - y) * stride, stride);
-  }
-  return true;
 }
 
 }  // namespace platform

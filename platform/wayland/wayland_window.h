@@ -57,6 +57,10 @@
 // the rest black; here each output is its own surface, so each gets its
 // part, none is left black.) A buffer larger than GL draws is scaled down
 // the same way, shown at its size through the viewport.
+//
+// Files: wayland_window.cpp the window, output_surface.cpp each surface's
+// shell side (its toplevel or layer surface, configures, closes, scale),
+// egl.cpp the window's GL (the binding, the frame buffer, the swap).
 #pragma once
 
 #include <EGL/egl.h>
@@ -195,6 +199,7 @@ class WaylandWindow : public FormWindow {
     int bufferScale = 1;                          // as last set
     int viewportWidth = -1, viewportHeight = -1;  // as last set; -1: none
   };
+  // The shell's side of a surface (output_surface.cpp).
   // xdg_surface.configure and xdg_toplevel's configure and close. A
   // surface on an output that has gone is never configured: no buffer maps
   // it, and the loop drops it. One that the compositor mapped all the same
@@ -220,16 +225,18 @@ class WaylandWindow : public FormWindow {
 
  private:
   bool CoversScreen() const;
+  // output_surface.cpp. DropSurface destroys what the surface holds, EGL's
+  // side first (DropEglSurface, egl.cpp).
   void AddSurface(const WaylandOutput* output, int left, int top, int width, int height);
-  // Destroys what the surface holds, EGL's side first.
   void DropSurface(Surface& s);
+  void DropEglSurface(Surface& s);
   // When Layout delivers the client size to the form.
   enum class Resize { kIfChanged, kAlways };
   // Places every surface's part in the client area, sizes their buffers and
   // delivers the client size as `resize` says.
   void Layout(Resize resize);
-  // The frame buffer GL draws into, at the client area's size; false when it
-  // cannot be made.
+  // egl.cpp: the frame buffer GL draws into, at the client area's size;
+  // false when it cannot be made.
   bool EnsureFramebuffer();
   // Copies the frame buffer to each surface that takes a frame (or, with
   // `staleOnly`, each of those that missed the last one), asking for their
@@ -265,13 +272,6 @@ class WaylandWindow : public FormWindow {
   // The client area in logical pixels (the status bar's coordinates).
   int logicalWidth_ = 0, logicalHeight_ = 0;
 };
-
-// The EGL display over the compositor's connection (egl.cpp), initialised on
-// first use; EGL_NO_DISPLAY when EGL cannot draw there (`why` says why).
-EGLDisplay WaylandEglDisplay(std::string& why);
-// Ends EGL's use of the connection, if it began; before the connection
-// closes.
-void WaylandEglTerminate();
 
 // True once, for the first window made after the saver's UseSaverWindow:
 // the saver's own window (backend.cpp).
