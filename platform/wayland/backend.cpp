@@ -135,7 +135,7 @@ class Loop : private LoopSource {
   // Whether what the compositor has sent holds a close of `main`'s window or
   // a key that closes it; reads without waiting and delivers nothing.
   bool CloseQueued(TForm& main) override {
-    Compositor().Pump(0, -1);
+    Compositor().PumpPending();
     WaylandWindow* window = WindowOf(main);
     if (window == nullptr) return false;
     for (const WaylandEvent& e : Compositor().events()) {
@@ -171,7 +171,7 @@ class Loop : private LoopSource {
   bool DeliverQueued(TForm* main) override {
     WaylandDisplay& d = Compositor();
     auto closing = [main] { return main != nullptr && main->Closing(); };
-    d.Pump(0, -1);
+    d.PumpPending();
     d.QueueDueRepeat(static_cast<std::int64_t>(MonotonicMs()));
     bool busy = false;
     if (d.TakeOutputsChanged()) {

@@ -118,6 +118,8 @@ class WaylandDisplay {
   // not -1) and runs the listeners. A lost connection ends the program with
   // one line.
   void Pump(int timeoutMs, int otherFd);
+  // Pump without waiting, and without another descriptor.
+  void PumpPending() { Pump(0, -1); }
   std::deque<WaylandEvent>& events() { return events_; }
 
   // The listeners' side.
