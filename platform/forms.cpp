@@ -4,6 +4,7 @@
 
 #include "platform/backend.h"
 #include "platform/form_description.h"
+#include "platform/form_internals.h"
 #include "platform/report.h"
 #include "platform/system.h"
 #include "platform/sysutils.h"
@@ -198,7 +199,7 @@ void TApplication::AdoptForm(TForm* form, const char* className) {
   } catch (const platform::FormDescriptionError& error) {
     platform::Fatal(std::string("form description of ") + className + ": " + error.what());
   }
-  form->DoCreate();
+  platform::FormInternals::Create(*form);
 }
 
 void TApplication::Run() {
@@ -215,7 +216,7 @@ std::string TApplication::Title() const {
 }
 
 void TApplication::Shutdown() {
-  for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) (*it)->DoDestroy();
+  for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) platform::FormInternals::Destroy(**it);
   forms_.clear();
   mainForm_ = nullptr;
   platform::ChosenBackend().disconnect();

@@ -23,6 +23,7 @@ enum TCursor { crDefault, crNone };
 
 namespace platform {
 class WindowPeer;
+struct FormInternals;
 }  // namespace platform
 
 class TForm : public TComponent {
@@ -84,16 +85,18 @@ class TForm : public TComponent {
   // The form's window in the window system, once Handle() has made it.
   platform::WindowPeer* Peer() { return peer_.get(); }
 
-  // Used by the platform layer.
-  void DoCreate();
-  void DoDestroy();
   void Show();
   // True while the form's window is mapped on screen.
   bool Showing() const;
+
+ private:
+  // The platform layer's own (form_internals.h).
+  friend struct platform::FormInternals;
+  void DoCreate();
+  void DoDestroy();
   void DestroyHandle();
   void SetClientSizeFromWindow(int width, int height);
 
- private:
   std::string caption_;
   int left_ = 0, top_ = 0;                      // restored position, pixels
   int clientWidth_ = 320, clientHeight_ = 240;  // pixels

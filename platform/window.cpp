@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/capture.h"
+#include "platform/form_internals.h"
 
 namespace platform {
 namespace {
@@ -76,7 +77,7 @@ void FormWindow::DeliverWheel(int delta, TShiftState shift, int x, int y) {
 }
 
 void FormWindow::DeliverResize(int width, int height) {
-  form_.SetClientSizeFromWindow(width, height);
+  FormInternals::SetClientSizeFromWindow(form_, width, height);
   ClientSizeChanged(width, height);
   if (form_.OnResize) form_.OnResize(&form_);
 }

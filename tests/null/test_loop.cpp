@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/form_description.h"
+#include "platform/form_internals.h"
 #include "platform/forms.h"
 #include "platform/null/null_backend.h"
 #include "platform/posix/loop.h"
@@ -205,7 +206,7 @@ TEST_F(NullLoop, WheelUnitsAddUpToWholeNotchesInEachDirection) {
   };
   for (const auto& c : cases) {
     // A fresh window each case: what a case leaves pending stays out of the next.
-    form->DestroyHandle();
+    platform::FormInternals::DestroyHandle(*form);
     form->Show();
     window = NullWindow::Of(*form);
     MapAndPaint();
