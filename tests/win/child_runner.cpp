@@ -14,9 +14,11 @@
 // program too.
 //
 // Where VELLUMRIG_RUNNER_MARK names a file (a Windows path), the runner
-// makes it just before it starts the program, and the program does not see
-// the variable: a run that ends without the file never started the program,
-// which is how wine.sh tells Wine failing to start from the program failing.
+// makes it just before it starts the program, and removes it again when the
+// program could not be started (Wine's CreateProcess fails now and then on a
+// busy machine); the program does not see the variable. A run that ends
+// without the file never started the program, which is how wine.sh tells
+// Wine failing to start from the program failing.
 //
 //   child_runner PROGRAM.exe [ARGS...]   (PROGRAM as a Windows path)
 #define WIN32_LEAN_AND_MEAN
@@ -65,6 +67,9 @@ HANDLE Inherited(DWORD which) {
   return handle;
 }
 
+// The file VELLUMRIG_RUNNER_MARK named, once made; empty when none.
+std::wstring g_mark;
+
 // Makes the file VELLUMRIG_RUNNER_MARK names, if it names one, and takes
 // the variable out of the environment the program inherits.
 bool MarkStarting() {
@@ -79,7 +84,15 @@ bool MarkStarting() {
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   CloseHandle(file);
+  g_mark = path;
   return true;
+}
+
+// The program did not run after all.
+int FailToStart(const char* what) {
+  const int code = Fail(what);
+  if (!g_mark.empty()) DeleteFileW(g_mark.c_str());
+  return code;
 }
 
 }  // namespace
@@ -111,11 +124,12 @@ int main() {
   PROCESS_INFORMATION child{};
   if (!CreateProcessW(argv[1], line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
                       nullptr, &startup, &child)) {
-    return Fail("starting the program");
+    return FailToStart("starting the program");
   }
   if (!AssignProcessToJobObject(job, child.hProcess)) {
+    // Still suspended: it has run nothing.
     TerminateProcess(child.hProcess, 1);
-    return Fail("putting the program in the job");
+    return FailToStart("putting the program in the job");
   }
   ResumeThread(child.hThread);
   WaitForSingleObject(child.hProcess, INFINITE);

@@ -5,7 +5,9 @@
 # prefix's cmd.exe) prints one line and ends with a status of its own. A
 # launch that never started the program is said in one line and made once
 # more, once only; the program's own status passes through and is never
-# retried.
+# retried. A program the runner cannot start (Wine's CreateProcess failing,
+# here for an empty file) counts as never started: one more try, then a
+# failure.
 #
 #   launch_retry.sh BUILD_DIR
 set -euo pipefail
@@ -60,4 +62,20 @@ done <<'ROWS'
 2 1 0 1 0 2
 2 0 0 1 0 2
 ROWS
+
+status=0
+broken=$WINEPREFIX/drive_c/broken.$$.exe
+trap 'rm -rf "$work" "$broken"' EXIT
+: >"$broken"
+"$here/wine.sh" run "$broken" >"$work/out" 2>"$work/err" </dev/null || status=$?
+tries=$(grep -c '^child_runner: starting the program failed' "$work/err" || true)
+lines=$(grep -c "^wine.sh: Wine ended with status 127 before it started ${broken##*/}" "$work/err" || true)
+if [ "$status" = 127 ] && [ "$tries" = 2 ] && [ "$lines" = 2 ]; then
+  echo "ok: a program that cannot be started: tried twice, status 127"
+else
+  echo "FAIL: a program that cannot be started: status $status (want 127), $tries tries (want 2)," \
+    "$lines line(s) of wine.sh (want 2); its stderr:"
+  sed 's/^/  /' "$work/err"
+  failures=$((failures + 1))
+fi
 [ "$failures" = 0 ]
