@@ -253,14 +253,19 @@ if [ "$compositor" = sway ]; then
     lock_off() { ! lock_on "${names[0]}"; }
     wait_until lock_off || fail "the lock screen is still shown after swaylock ended"
     # As docs/screensaver.md has it, with seconds for minutes: the saver
-    # after 1 idle second, the locker after 10, the saver ended first.
+    # after 1 idle second, the locker after 10, the saver ended first. Its
+    # pkill only in swayidle's own session (-s 0; setsid gives swayidle one,
+    # as sway's exec does): other tests' savers run beside this one as the
+    # same user.
     "${as_user[@]}" "${user_env[@]}" "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" \
-      swayidle timeout 1 vellumrig-saver \
-      timeout 10 'pkill -x vellumrig-saver; swaylock -f --color 3366cc --no-unlock-indicator' \
+      setsid swayidle timeout 1 vellumrig-saver \
+      timeout 10 'pkill -s 0 -x vellumrig-saver; swaylock -f --color 3366cc --no-unlock-indicator' \
       >"$E2E_WORK/swayidle.log" 2>&1 7>&- 8<&- &
     IDLE_PID=$!
     E2E_PIDS+=("$IDLE_PID")
-    saver_running() { pgrep -u nobody -x vellumrig-saver >/dev/null; }
+    # setsid did not fork (a background job leads no process group): the
+    # session is swayidle's pid.
+    saver_running() { pgrep -s "$IDLE_PID" -x vellumrig-saver >/dev/null; }
     wait_until saver_running || fail "swayidle did not start the saver"
     for name in "${names[@]}"; do
       wait_until lock_on "$name" || fail "the lock screen does not fill $name under swayidle"
