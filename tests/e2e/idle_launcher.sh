@@ -10,18 +10,23 @@
 # and the launcher is given no X display); an Xephyr with two Xinerama
 # heads, through the MIT-SCREEN-SAVER extension, keys by XTest.
 #
-# The saver: on Wayland the program itself (vellumrig, native, full screen
-# on every output: the X11-only saver would open a window of its own there),
-# named after --; on X11 the default, vellumrig-saver, found beside the
-# launcher and given --root.
+# The saver: the launcher's default, vellumrig-saver, found beside it (both
+# copied into the user's bin folder); on X11 given --root, on Wayland a
+# native client of the compositor: its protocol log (it inherits the
+# launcher's WAYLAND_DEBUG, and writes to the same stderr) has a surface on
+# the overlay layer of each output on sway and kwin, a full-screen toplevel
+# on each on mutter.
 #
 # Checks, in the order the session's events come (idle timers are real
 # time: nothing here measures one):
 # - no input: the saver starts, its picture on every output;
-# - a key (Shift, which the program ignores; on X11 a pointer move, then
-#   Shift): the launcher stops it (SIGTERM), and says nothing (it would, of
-#   a saver that ended any other way);
-# - no input again: started again; a key stops it again;
+# - a key (Shift; on X11 a pointer move, then Shift): the saver has ended
+#   and nothing is left below the launcher but itself. On X11 the launcher
+#   stops it (SIGTERM: the saver on the root takes no input); on Wayland the
+#   saver may end itself on the key (status 0) before the launcher hears of
+#   the input, and either comes first. The launcher says nothing (it would,
+#   of a saver that ended any other way);
+# - no input again: started again; a key ends it again;
 # - started a third time, the launcher stopped with SIGTERM: it stops the
 #   saver first and ends with status 0; nothing is left below it, and it
 #   wrote nothing on stderr;
@@ -47,11 +52,13 @@ case $host in
     start_laid_out
     session_env=("WAYLAND_DISPLAY=$WAYLAND_DISPLAY")
     [ ! -s "$runtime/bus" ] || session_env+=("DBUS_SESSION_BUS_ADDRESS=$(cat "$runtime/bus")")
-    # Which idle protocol the launcher binds is in its protocol log, which
-    # the saver (started through env) does not inherit.
+    # Which idle protocol the launcher binds, and which surfaces the saver
+    # makes, are in their protocol log.
     session_env+=(WAYLAND_DEBUG=client)
-    saver_name=vellumrig
-    saver_command=(-- env -u WAYLAND_DEBUG vellumrig)
+    [ -n "${SAVER:-}" ] || fail "SAVER is not set"
+    cp "$SAVER" "$E2E_WORK/bin/vellumrig-saver"
+    saver_name=vellumrig-saver
+    saver_command=()
     case $compositor in
       sway) expected_source=org_kde_kwin_idle ;;
       kwin) expected_source=ext_idle_notifier_v1 ;;
@@ -59,11 +66,38 @@ case $host in
     esac
     # Shift by evdev code on mutter, whose driver types only the program's keys.
     activity() { if [ "$compositor" = mutter ]; then remote keys 42; else drv_key Shift_L; fi; }
-    # Pictures of every output: the lattice edge to edge, turning.
+    # The saver's surfaces, one an output, as its protocol log has them
+    # (the launcher makes none): how many in all since the launcher started
+    # (surfaces_made, those of the savers before).
+    if [ "$compositor" = mutter ]; then
+      surface_kind="full-screen toplevels"
+      saver_surfaces() { grep -c -- '-> xdg_toplevel@[0-9]*\.set_fullscreen(wl_output@' "$E2E_WORK/idle.err" || true; }
+      other_surfaces() { grep -c -- '-> zwlr_layer_shell_v1@[0-9]*\.get_layer_surface(' "$E2E_WORK/idle.err" || true; }
+    else
+      surface_kind="overlay layer surfaces"
+      saver_surfaces() {
+        grep -c -- '-> zwlr_layer_shell_v1@[0-9]*\.get_layer_surface(new id zwlr_layer_surface_v1@[0-9]*, wl_surface@[0-9]*, wl_output@[0-9]*, 3, "vellumrig-saver")' \
+          "$E2E_WORK/idle.err" || true
+      }
+      other_surfaces() { grep -c -- '-> xdg_toplevel@[0-9]*\.set_fullscreen(' "$E2E_WORK/idle.err" || true; }
+    fi
+    # Pictures of every output: the lattice turning; and a surface of the
+    # saver's for each output, of the kind the compositor offers.
     saver_shows() {
-      wait_until every_output_edge_to_edge || return 1
       local name
       for name in $(drv_outputs | cut -d' ' -f1); do wait_until turning_on "$name" || return 1; done
+      local made
+      made=$(saver_surfaces)
+      [ "$made" = $((surfaces_made + expected_outputs)) ] || {
+        note "$made $surface_kind in the log, not $((surfaces_made + expected_outputs))"
+        return 1
+      }
+      [ "$(other_surfaces)" = 0 ] || {
+        note "the saver made surfaces of another kind than $surface_kind"
+        return 1
+      }
+      surfaces_made=$made
+      note "the saver's $surface_kind: one on each of $(drv_outputs | cut -d' ' -f1 | tr '\n' ' ')"
     }
     ;;
   x11)
@@ -108,6 +142,7 @@ ROOT=""
 # once none is left.
 start_launcher() {
   : >"$E2E_WORK/ended"
+  surfaces_made=0
   "$SUBREAPER" --log "$E2E_WORK/ended" "${as_user[@]}" "${user_env[@]}" "${session_env[@]}" \
     "$E2E_WORK/bin/vellumrig-idle" "$@" 7>&- 8<&- 2>"$E2E_WORK/idle.err" &
   ROOT=$!
@@ -141,15 +176,16 @@ wait_saver_started() {
   note "$1: the saver started (pid $SAVER_PID), shown on every output, turning"
 }
 # wait_saver_ended WHAT: the saver has ended (the launcher, its parent, has
-# reaped it) and the launcher said nothing: it reports a saver that ended
-# any other way than by its SIGTERM or with status 0. The savers here take
-# no key (vellumrig ignores Shift; vellumrig-saver every input): the
-# launcher stopped it.
+# reaped it), the launcher said nothing (it reports a saver that ended any
+# other way than by its SIGTERM or with status 0, so it does not matter
+# which of the two ended it), and nothing runs below the launcher.
 saver_gone() { ! kill -0 "$SAVER_PID" 2>/dev/null; }
 wait_saver_ended() {
   wait_until saver_gone || fail "$1: the saver still runs"
   [ -z "$(all_said)" ] || fail "$1: written on stderr: $(all_said)"
-  note "$1: the launcher stopped the saver"
+  [ "$(processes_below "$ROOT")" = "$LAUNCHER_PID vellumrig-idle" ] ||
+    fail "$1: left running below the launcher: $(processes_below "$ROOT" | tr '\n' ';')"
+  note "$1: the saver has ended, only the launcher runs"
 }
 # stop_launcher: SIGTERM; once the launcher has ended nothing is left below
 # it, and the subreaper above it ends with its status.

@@ -9,10 +9,11 @@
 # click, a wheel step and a 20-pixel pointer move, each in a saver of its
 # own; a 1-pixel move does not end it (the barrier: a frame the saver
 # commits after the compositor's pointer frame with that move); SIGTERM
-# kills it by that signal. On sway also: swaylock started while it runs
-# ends it (status 0) and the lock screen's colour fills both outputs; a
-# notification (mako, on the overlay layer) that comes while the saver runs
-# is drawn under it, and shows once it has ended.
+# kills it by that signal. A notification (mako) that comes while the saver
+# runs: on mako's default layer (top) drawn under it, on sway and on kwin,
+# and shown once it has ended; on the overlay layer under it on sway, above
+# it on kwin. On sway also: swaylock started while it runs ends it
+# (status 0) and the lock screen's colour fills both outputs.
 # weston and mutter have no layer-shell: the saver covers each output with a
 # full-screen toplevel and ends on a key.
 #
@@ -146,57 +147,122 @@ pointer move:20,0
 ends_with 0 "a 20-pixel move"
 note "a 20-pixel move: status 0"
 
-# --- sway: a notification that comes while it runs, drawn under it --------------------------
-# (kwin draws a newer overlay surface above an older one: there a later
-# notification shows above the saver.)
-# mako (Debian's mako-notifier) on a session bus of the test's, on the
-# overlay layer (its default, the top layer, is not
-# drawn over a full-screen window on sway), notify-send (libnotify-bin) to
-# show one. mako puts it in the top right corner of the first output, in
-# its own colour.
-if [ "$compositor" != sway ]; then
-  :
-elif command -v mako >/dev/null && command -v notify-send >/dev/null; then
+# --- a notification that comes while it runs ------------------------------------------------
+# mako (Debian's mako-notifier) on a session bus of the test's, notify-send
+# (libnotify-bin) to show one; mako puts it in the top right corner of the
+# first output, in its own colour. A case a layer of mako's and what shows:
+# on its default layer, top, the saver stays above it on both compositors;
+# on the overlay layer itself sway draws the newer surface under the older
+# one (the saver stays above), kwin the newer above (the notification shows
+# over the saver). The program below has ended first: sway draws no top
+# layer over a full-screen window, and where the notification shows is
+# checked on the bare desktop before each saver starts.
+case $compositor in
+  sway) notification_cases=("top under" "overlay under") ;;
+  kwin) notification_cases=("top under" "overlay above") ;;
+esac
+if ! command -v mako >/dev/null || ! command -v notify-send >/dev/null; then
+  skip_check notification "mako or notify-send is not installed (mako-notifier, libnotify-bin)"
+  notification_cases=()
+fi
+if [ "${#notification_cases[@]}" -gt 0 ]; then
+  kill -TERM "$PROGRAM_PID"
+  wait "$PROGRAM_PID" 2>/dev/null || true
+  forget_pid "$PROGRAM_PID"
   "${as_user[@]}" "${user_env[@]}" dbus-daemon --session --nofork --print-address=3 \
     --address="unix:path=$runtime/session-bus" 3>"$E2E_WORK/bus" 7>&- 8<&- &
   E2E_PIDS+=("$!")
   wait_until test -s "$E2E_WORK/bus" || fail "the session bus did not start"
   bus=$(head -n 1 "$E2E_WORK/bus")
   as_bus() { "${as_user[@]}" "${user_env[@]}" "DBUS_SESSION_BUS_ADDRESS=$bus" "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" "$@"; }
-  as_bus mako --layer overlay --default-timeout 0 2>"$E2E_WORK/mako.err" 7>&- 8<&- &
-  E2E_PIDS+=("$!")
   notify() { as_bus notify-send "$@" 7>&- 8<&-; }
+  # The bus has a notification service (or has not): a notification sent
+  # before mako has the name would start another mako through the bus's
+  # activation, with the default settings, and this one would end.
+  notifications_owned() {
+    as_bus dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 7>&- 8<&- | grep -q 'boolean true'
+  }
   # Inside its box (10 pixels from the output's edges, a 2-pixel border),
   # clear of the text.
   corner=$(drv_outputs | head -n 1 | awk '{ print $4 - 20 }')
   mako_face() { shot mako "${names[0]}" && [ "$(pixel "$corner" 14 "$E2E_WORK/shots/mako.png")" = 285577 ]; }
-  # Over the full-screen program first: where it shows, and that it does.
-  wait_until notify "before the saver" || fail "notify-send failed: $(cat "$E2E_WORK/mako.err")"
-  wait_until mako_face || fail "mako's notification does not show over the program"
+fi
+# rearranged FROM: after line FROM of the saver's log, the compositor has
+# configured the saver's layer surfaces again and the saver has committed
+# after that: sway arranges an output's layers again for a new layer surface
+# (the notification's), and tells the others their (same) sizes.
+rearranged() {
+  awk -v from="$1" 'NR > from && /zwlr_layer_surface_v1@[0-9]*\.configure\(/ && !/->/ { seen = 1; next }
+    seen && /-> wl_surface@[0-9]*\.commit\(\)/ { found = 1 } END { exit !found }' "$LOG"
+}
+# mako_shown FROM: after line FROM of mako's log, its layer surface has been
+# configured, it has committed a buffer and the compositor has put the
+# surface on an output (wl_surface.enter): the compositor has mapped it.
+mako_shown() {
+  awk -v from="$1" 'NR > from && /zwlr_layer_surface_v1@[0-9]*\.configure\(/ && !/->/ { c = 1; next }
+    c && /-> wl_surface@[0-9]*\.commit\(\)/ { b = 1; next }
+    b && /wl_surface@[0-9]*\.enter\(/ && !/->/ { found = 1 } END { exit !found }' "$MAKO_LOG"
+}
+# saver_redrawn FROM: after line FROM of the saver's log, each of its
+# surfaces has been sent two frame callbacks: the second answers a commit
+# made after FROM, so the compositor has drawn every output again since.
+saver_redrawn() {
+  awk -v from="$1" '
+    /-> wl_surface@[0-9]*\.frame\(/ {
+      match($0, /wl_surface@[0-9]+/); s = substr($0, RSTART, RLENGTH)
+      match($0, /wl_callback@[0-9]+/); cb[substr($0, RSTART, RLENGTH)] = s; surfaces[s] = 1
+    }
+    NR > from && /wl_callback@[0-9]*\.done\(/ && !/->/ {
+      match($0, /wl_callback@[0-9]+/); s = cb[substr($0, RSTART, RLENGTH)]; if (s != "") done[s]++
+    }
+    END { n = 0; for (s in surfaces) { if (done[s] < 2) exit 1; n++ } exit !(n > 0) }' "$LOG"
+}
+for notification_case in "${notification_cases[@]}"; do
+  read -r layer expected <<<"$notification_case"
+  MAKO_LOG=$E2E_WORK/mako-$layer.log
+  # (Not through as_bus, a function: the number is mako's own.)
+  "${as_user[@]}" "${user_env[@]}" "DBUS_SESSION_BUS_ADDRESS=$bus" "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" \
+    WAYLAND_DEBUG=client mako --layer "$layer" --default-timeout 0 2>"$MAKO_LOG" 7>&- 8<&- &
+  MAKO_PID=$!
+  E2E_PIDS+=("$MAKO_PID")
+  wait_until notifications_owned || fail "mako did not take the notifications' name: $(grep -v '^\[' "$MAKO_LOG")"
+  # On the bare desktop first: where it shows, and that it does.
+  notify "before the saver" || fail "notify-send failed: $(grep -v '^\[' "$MAKO_LOG")"
+  wait_until mako_face || fail "mako's notification ($layer layer) does not show"
   as_bus makoctl dismiss --all 7>&- 8<&- || fail "makoctl cannot dismiss the notification"
   wait_until eval '! mako_face' || fail "mako's notification is still shown"
-  start_saver notified
+  start_saver "notified-$layer"
   from=$(wc -l <"$LOG")
+  mako_from=$(wc -l <"$MAKO_LOG")
   notify "while the saver runs" || fail "notify-send failed"
-  # The compositor arranges the outputs' layers again for the notification's
-  # surface, and tells the saver's surfaces their (same) sizes.
-  rearranged() {
-    awk -v from="$1" 'NR > from && /zwlr_layer_surface_v1@[0-9]*\.configure\(/ && !/->/ { seen = 1; next }
-      seen && /-> wl_surface@[0-9]*\.commit\(\)/ { found = 1 } END { exit !found }' "$LOG"
-  }
-  wait_until rearranged "$from" || fail "no configure of the saver's surfaces after the notification came"
-  for i in 1 2 3; do
-    ! mako_face || fail "the notification is drawn above the saver"
-  done
-  turning_on "${names[0]}" || fail "the saver does not turn with the notification under it"
+  if [ "$expected" = above ]; then
+    wait_until mako_face || fail "a notification on the $layer layer does not show above the saver"
+  else
+    # The barrier: the notification's surface mapped, every output drawn since.
+    if [ "$compositor" = sway ]; then
+      wait_until rearranged "$from" || fail "no configure of the saver's surfaces after the notification came"
+    else
+      wait_until mako_shown "$mako_from" || fail "mako's surface was not mapped: $(grep -v '^\[' "$MAKO_LOG")"
+      from=$(wc -l <"$LOG")
+      wait_until saver_redrawn "$from" || fail "the saver's surfaces were not drawn again after the notification came"
+    fi
+    for i in 1 2 3; do
+      ! mako_face || fail "the notification on the $layer layer is drawn above the saver"
+    done
+  fi
+  turning_on "${names[0]}" || fail "the saver does not turn with the notification $expected it"
   type_keys t
-  ends_with 0 "a key, with the notification under it"
-  wait_until mako_face || fail "the notification does not show once the saver has ended"
-  note "a notification that came while the saver ran: drawn under it, shown once it ended"
+  ends_with 0 "a key, with the notification $expected it"
+  [ "$expected" = above ] || wait_until mako_face || fail "the notification does not show once the saver has ended"
+  note "a notification on the $layer layer that came while the saver ran: drawn $expected it$([ "$expected" = above ] || echo ", shown once it ended")"
   as_bus makoctl dismiss --all 7>&- 8<&- || fail "makoctl cannot dismiss the notification"
-else
-  skip_check notification "mako or notify-send is not installed (mako-notifier, libnotify-bin)"
-fi
+  wait_until eval '! mako_face' || fail "mako's notification is still shown"
+  kill -TERM "$MAKO_PID" || fail "mako has ended: $(grep -v '^\[' "$MAKO_LOG")"
+  wait "$MAKO_PID" 2>/dev/null || true
+  forget_pid "$MAKO_PID"
+  wait_until eval '! notifications_owned' || fail "the notifications' name is still taken after mako ended"
+done
 
 # --- a key, a click, a wheel step: each a saver of its own ---------------------------------
 start_saver key
