@@ -251,7 +251,7 @@ for notification_case in "${notification_cases[@]}"; do
       ! mako_face || fail "the notification on the $layer layer is drawn above the saver"
     done
   fi
-  turning_on "${names[0]}" || fail "the saver does not turn with the notification $expected it"
+  wait_until turning_on "${names[0]}" || fail "the saver does not turn with the notification $expected it"
   type_keys t
   ends_with 0 "a key, with the notification $expected it"
   [ "$expected" = above ] || wait_until mako_face || fail "the notification does not show once the saver has ended"
