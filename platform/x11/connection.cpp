@@ -174,6 +174,13 @@ int TrapXErrors(void (*body)(void*), void* context) {
   return error;
 }
 
+bool WindowExists(Window window) {
+  XWindowAttributes attributes;
+  bool exists = false;
+  TrapXErrors([&] { exists = XGetWindowAttributes(Server().display, window, &attributes) != 0; });
+  return exists;
+}
+
 void SetWindowTitle(Window window, const std::string& utf8) {
   Connection& c = Server();
   XChangeProperty(c.display, window, c.netWmName, c.utf8String, 8, PropModeReplace,
@@ -218,10 +225,7 @@ bool WindowManagerRunning() {
   if (child == None) return false;
   // A stale property left by a window manager that has gone names a window
   // that no longer exists.
-  XWindowAttributes attrs;
-  bool alive = false;
-  TrapXErrors([&] { alive = XGetWindowAttributes(c.display, child, &attrs) != 0; });
-  return alive;
+  return WindowExists(child);
 }
 
 }  // namespace platform

@@ -46,6 +46,9 @@ int TrapXErrors(F&& body) {
   return TrapXErrors([](void* c) { (*static_cast<F*>(c))(); }, &body);
 }
 
+// Whether `window` still exists on the server (a round trip).
+bool WindowExists(Window window);
+
 // Sets a window's title: _NET_WM_NAME in UTF-8, and WM_NAME converted to the
 // traditional encoding as far as it goes.
 void SetWindowTitle(Window window, const std::string& utf8);

@@ -109,10 +109,7 @@ void X11Window::NoteErrorAbout(unsigned long resource) {
 
 bool X11Window::GoneNow() {
   if (gone_ || window_ == None) return gone_;
-  XWindowAttributes attributes;
-  if (TrapXErrors([&] { XGetWindowAttributes(Server().display, window_, &attributes); }) != 0) {
-    gone_ = true;
-  }
+  if (!WindowExists(window_)) gone_ = true;
   return gone_;
 }
 
