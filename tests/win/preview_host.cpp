@@ -136,9 +136,20 @@ std::string Start(const std::string& program, const std::string& option) {
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   SetHandleInformation(startup.hStdOutput, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   SetHandleInformation(startup.hStdError, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-  if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
-                      nullptr, nullptr, &startup, &g_program)) {
-    return "error starting " + program + ": " + std::to_string(GetLastError());
+  // Wine's CreateProcess fails now and then on a busy machine with
+  // ERROR_INTERNAL_ERROR, having run nothing: that one is tried once more,
+  // as wine.sh does for a launch that never started its program.
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                       nullptr, nullptr, &startup, &g_program)) {
+      break;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_INTERNAL_ERROR || attempt == 2) {
+      return "error starting " + program + ": " + std::to_string(error);
+    }
+    std::fprintf(stderr, "preview_host: starting %s failed (error %lu); starting it once more\n",
+                 program.c_str(), error);
   }
   AssignProcessToJobObject(g_job, g_program.hProcess);
   ResumeThread(g_program.hThread);
