@@ -456,10 +456,24 @@ int Fullscreen(Display* d) {
   XChangeProperty(d, window, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&fullscreen), 1);
   XMapRaised(d, window);
+  bool mapped = false;
   for (;;) {
+    // A window manager still starting can lose a map request (seen with
+    // openbox): until the window is mapped, it is asked again each second.
+    if (!mapped && XPending(d) == 0) {
+      pollfd fd{ConnectionNumber(d), POLLIN, 0};
+      if (poll(&fd, 1, 1000) == 0) {
+        XMapRaised(d, window);
+        XFlush(d);
+        continue;
+      }
+    }
     XEvent e;
     XNextEvent(d, &e);
-    if (SaidMapped(e, window)) continue;
+    if (SaidMapped(e, window)) {
+      mapped = true;
+      continue;
+    }
     const bool closed =
         e.type == ClientMessage && static_cast<Atom>(e.xclient.data.l[0]) == deleteWindow;
     if (closed || (e.type == DestroyNotify && e.xdestroywindow.window == window)) return 0;
