@@ -79,3 +79,20 @@ SCRIPT
   echo "a kwin script closing the program's windows (closeWindow)"
 }
 drv_kill() { kill_compositor kwin_wayland; }
+# kwin goes on showing a program's last frame for a while after it ended,
+# so the lattice on the outputs does not prove the new program's window is
+# there; kwin's window search (its runner on D-Bus) does. Each window has
+# an id of its own: the new program's are those not seen at earlier starts.
+kwin_program_windows() {
+  as_session gdbus call --session --dest org.kde.KWin --object-path /WindowsRunner \
+    --method org.kde.krunner1.Match vellumrig 2>/dev/null | grep -o "'[0-9]*_{[0-9a-f-]*}'" || true
+}
+KWIN_SEEN=""
+drv_windows_ok() {
+  local id
+  for id in $(kwin_program_windows); do
+    [[ " $KWIN_SEEN " == *" $id "* ]] || return 0
+  done
+  return 1
+}
+drv_started() { KWIN_SEEN="$KWIN_SEEN $(kwin_program_windows | tr '\n' ' ')"; }
