@@ -9,7 +9,8 @@
 #   tools/wayland_saver_hidden.sh [BUILD_DIR] [COMPOSITOR...]
 # (default: build, and sway kwin weston mutter). The cases:
 #   shown      the saver alone, drawing;
-#   dpms off   sway: every output off (swaymsg output * dpms off);
+#   dpms off   sway: every output off (swaymsg output * dpms off), where
+#              sway can do it (not on its headless outputs: it says so);
 #   swaylock   sway: a locker started over it (the saver ends: costs 0);
 #   covered    weston, mutter: the program, full screen on every output,
 #              started after the saver's toplevels, above them.

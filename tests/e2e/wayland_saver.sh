@@ -17,10 +17,13 @@
 # weston and mutter have no layer-shell: the saver covers each output with a
 # full-screen toplevel and ends on a key.
 #
-# Not here: an overlay surface hidden. sway 1.7 shows the overlay layer on
-# every workspace and sends its frame callbacks on with the outputs off
-# (dpms), so nothing hides it; the saver's toplevels follow the program's
-# frame rule, which wayland_hidden.sh checks.
+# On mutter also: covered by the program on every output, the saver commits
+# nothing (mutter sends it no frame callbacks) and draws again once it is
+# uncovered.
+#
+# Not here: an overlay surface hidden. sway 1.7 and kwin show the overlay
+# layer on every workspace and above every window, and sway's headless
+# outputs cannot be switched off (dpms: sway fails to commit the output).
 set -euo pipefail
 compositor=${1:?usage: wayland_saver.sh sway|kwin|weston|mutter}
 outputs=two
@@ -107,6 +110,55 @@ pointer_handled() {
     seen && /-> wl_surface@[0-9]*\.commit\(\)/ { found = 1 } END { exit !found }' "$LOG"
 }
 
+# covered_by_the_program: a saver covered on every output by the program
+# started after it, full screen above it (mutter sends no frame callbacks
+# to a surface covered whole). Once the program's frames have been shown on
+# every output (its own log), the saver waits for the callback of its last
+# frame on every output; still, after its loop has woken many times (and
+# read whatever was on the way), at point A; from there it commits nothing
+# more, however many times its loop wakes, until the program ends (point
+# B, taken before). Then it draws again on every output.
+covered_by_the_program() {
+  local frames name a b n woke program program_log
+  frames=$(dirname "$0")/wl_frames.py
+  start_saver covered
+  program_log=$E2E_WORK/program.log
+  "${as_user[@]}" "${user_env[@]}" "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" WAYLAND_DEBUG=client \
+    "$E2E_WORK/bin/vellumrig" 2>"$program_log" 7>&- 8<&- &
+  program=$!
+  E2E_PIDS+=("$program")
+  wait_until "$frames" shown "$program_log" "${names[@]}" ||
+    fail "covered: the program's frames are not shown on every output"
+  waits() { A=$("$frames" waiting "$LOG" "${names[@]}"); }
+  wakes() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$APP_PID/status"; }
+  woken_since() { [ "$(wakes)" -ge $(($1 + 50)) ]; }
+  wait_until waits || fail "covered: the saver does not wait for a frame callback on every output"
+  woke=$(wakes)
+  wait_until woken_since "$woke" || fail "covered: the saver's loop does not run"
+  waits || fail "covered: the saver took a frame after the program covered it (log up to line $A)"
+  a=$A
+  woke=$(wakes)
+  wait_until woken_since "$woke" || fail "covered: the saver's loop does not run"
+  b=$(wc -l <"$LOG")
+  for name in "${names[@]}"; do
+    n=$("$frames" commits "$LOG" "$a" "$b" "$name")
+    [ "$n" = 0 ] || fail "covered: $n attaches and commits to $name's surface (log lines $a..$b)"
+  done
+  note "covered by the program on ${names[*]}: no attach or commit in log lines $a..$b, while the loop woke $(($(wakes) - woke)) times"
+  kill -TERM "$program"
+  wait "$program" 2>/dev/null || true
+  forget_pid "$program"
+  for name in "${names[@]}"; do
+    wait_until turning_on "$name" || fail "uncovered: the saver does not turn on $name again"
+    n=$("$frames" commits "$LOG" "$b" 0 "$name")
+    [ "$n" -gt 0 ] || fail "uncovered: no frame committed to $name"
+  done
+  note "uncovered: the saver turns on every output again"
+  kill -TERM "$APP_PID"
+  wait_app
+  [ "$APP_STATUS" = 143 ] || fail "covered: SIGTERM: exit status $APP_STATUS"
+}
+
 # --- the surfaces, above the full-screen client --------------------------------------------
 start_saver shown
 layers=$(requests zwlr_layer_shell_v1 get_layer_surface)
@@ -131,6 +183,9 @@ if [ "$layered" = 0 ]; then
   type_keys t
   ends_with 0 "a key"
   note "a key: status 0"
+  if [ "$compositor" = mutter ]; then
+    covered_by_the_program
+  fi
   drv_cleanup
   stop_compositor
   echo "PASS wayland_saver.sh $compositor"

@@ -54,8 +54,14 @@ start_saver
 measure shown
 case $compositor in
   sway)
+    # sway says it switched a headless output off, but fails to commit it
+    # (its log: "Failed to commit output"): then nothing is off to measure.
     sway_do output '*' dpms off || fail "dpms off failed"
-    measure "dpms off"
+    if sway_get -t get_outputs | jq -e 'all(.[]; .dpms == false)' >/dev/null; then
+      measure "dpms off"
+    else
+      printf '  %-8s %-10s %10s  %s\n' "$compositor" "dpms off" - "(sway cannot switch its headless outputs off)"
+    fi
     sway_do output '*' dpms on || fail "dpms on failed"
     if command -v swaylock >/dev/null; then
       "${as_user[@]}" "${user_env[@]}" "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" \

@@ -10,6 +10,9 @@ of its full-screen surfaces, each named by the output it asked to cover
   wl_frames.py commits LOG FROM TO OUTPUT
       prints how many wl_surface.attach and wl_surface.commit requests went
       to that output's surface in log lines FROM+1 to TO (TO 0: to the end)
+  wl_frames.py shown LOG OUTPUT...
+      status 0 when a frame callback has come for each named output's
+      surface: the compositor has shown a frame of it there
 
 Objects are followed in the order of the log, so a number the compositor
 gives again after a destruction names the new object from then on.
@@ -30,6 +33,7 @@ class Log:
         self.name_of_output = {}  # wl_output id -> name
         self.pending = {}  # wl_surface id -> the wl_callback id of its frame
         self.asked = set()  # wl_surface ids that asked for a frame at all
+        self.shown = set()  # wl_surface ids whose frame callback came
 
     def output_name(self, surface):
         output = self.output_of_surface.get(surface)
@@ -75,6 +79,7 @@ class Log:
                 for surface, callback in list(self.pending.items()):
                     if callback == number:
                         del self.pending[surface]
+                        self.shown.add(surface)
         return None
 
 
@@ -100,6 +105,17 @@ def waiting(path, outputs):
     return 0
 
 
+def shown(path, outputs):
+    log = Log()
+    for line in lines_of(path):
+        log.read(line)
+    for name in outputs:
+        surfaces = [s for s in log.output_of_surface if log.output_name(s) == name]
+        if not surfaces or not any(s in log.shown for s in surfaces):
+            return 1
+    return 0
+
+
 def commits(path, first, last, output):
     log = Log()
     count = 0
@@ -119,6 +135,8 @@ def commits(path, first, last, output):
 def main(argv):
     if len(argv) >= 4 and argv[1] == "waiting":
         return waiting(argv[2], argv[3:])
+    if len(argv) >= 4 and argv[1] == "shown":
+        return shown(argv[2], argv[3:])
     if len(argv) == 6 and argv[1] == "commits":
         return commits(argv[2], int(argv[3]), int(argv[4]), argv[5])
     sys.stderr.write(__doc__)
