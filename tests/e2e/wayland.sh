@@ -47,10 +47,12 @@ looks_like() { standing_on "$first" && same_pictures "$E2E_WORK/shots/$first-b.p
 looks_unlike() { standing_on "$first" && ! same_pictures "$E2E_WORK/shots/$first-b.png" "$1"; }
 
 # start_program: the program as the user, on the compositor; returns once
-# every output shows the lattice edge to edge.
+# every output shows the lattice edge to edge. Its protocol log
+# (WAYLAND_DEBUG=client) goes to app.log, with its standard error;
+# app_stderr is that error without the log's lines.
 start_program() {
-  "${as_user[@]}" "${user_env[@]}" "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" \
-    "$E2E_WORK/bin/vellumrig" 2>"$E2E_WORK/app.err" 7>&- 8<&- &
+  "${as_user[@]}" "${user_env[@]}" "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" WAYLAND_DEBUG=client \
+    "$E2E_WORK/bin/vellumrig" 2>"$E2E_WORK/app.log" 7>&- 8<&- &
   APP_PID=$!
   E2E_PIDS+=("$APP_PID")
   wait_until every_output_edge_to_edge ||
@@ -62,6 +64,12 @@ start_program() {
   fi
   drv_started
 }
+
+app_stderr() { grep -v '^\[' "$E2E_WORK/app.log" || true; }
+# has_keyboard: the compositor has given the program the keyboard. A key
+# typed before then reaches no client, and a compositor may give a new
+# window the keyboard only after its first frames (weston does).
+has_keyboard() { grep -q '^\[ *[0-9.]*\] *wl_keyboard@[0-9]*\.enter(' "$E2E_WORK/app.log"; }
 
 # depth_flips WHAT KEYS...: with the lattice standing still, typing the keys
 # changes the picture (and the title, where the compositor tells it); a
@@ -101,6 +109,7 @@ while read -r name x y w h; do
   note "$name: the lattice edge to edge over ${w}x${h} at $x,$y, turning"
 done < <(drv_outputs)
 
+wait_until has_keyboard || fail "the compositor never gave the program the keyboard"
 if [ "$drv_still_pictures" = 1 ]; then
   drv_key t
   keys_handled
@@ -213,7 +222,7 @@ fi
 drv_key Escape
 wait_app
 [ "$APP_STATUS" = 0 ] || fail "Esc: exit status $APP_STATUS"
-[ ! -s "$E2E_WORK/app.err" ] || fail "Esc: stderr: $(cat "$E2E_WORK/app.err")"
+[ -z "$(app_stderr)" ] || fail "Esc: stderr: $(app_stderr)"
 note "Esc: status 0, nothing on stderr"
 
 # --- SIGTERM.
@@ -221,7 +230,7 @@ start_program
 kill -TERM "$APP_PID"
 wait_app
 [ "$APP_STATUS" = 0 ] || fail "SIGTERM: exit status $APP_STATUS"
-[ ! -s "$E2E_WORK/app.err" ] || fail "SIGTERM: stderr: $(cat "$E2E_WORK/app.err")"
+[ -z "$(app_stderr)" ] || fail "SIGTERM: stderr: $(app_stderr)"
 note "SIGTERM: status 0, nothing on stderr"
 
 # --- Closed by the compositor.
@@ -237,7 +246,7 @@ else
   [ -z "$reason" ] || note "$reason"
   wait_app
   [ "$APP_STATUS" = 0 ] || fail "closed by $compositor: exit status $APP_STATUS"
-  [ ! -s "$E2E_WORK/app.err" ] || fail "closed by $compositor: stderr: $(cat "$E2E_WORK/app.err")"
+  [ -z "$(app_stderr)" ] || fail "closed by $compositor: stderr: $(app_stderr)"
   note "closed by $compositor: status 0, nothing on stderr"
 fi
 
@@ -246,12 +255,12 @@ start_program
 drv_kill
 wait_app
 [ "$APP_STATUS" = 1 ] ||
-  fail "compositor killed: exit status $APP_STATUS (stderr: $(cat "$E2E_WORK/app.err"))"
-[ "$(wc -l <"$E2E_WORK/app.err")" = 1 ] ||
-  fail "compositor killed: stderr is not one line: $(cat "$E2E_WORK/app.err")"
-grep -q '^vellumrig: lost the connection to the Wayland compositor ' "$E2E_WORK/app.err" ||
-  fail "compositor killed: stderr: $(cat "$E2E_WORK/app.err")"
-note "compositor killed: status 1, stderr: $(cat "$E2E_WORK/app.err")"
+  fail "compositor killed: exit status $APP_STATUS (stderr: $(app_stderr))"
+[ "$(app_stderr | wc -l)" = 1 ] ||
+  fail "compositor killed: stderr is not one line: $(app_stderr)"
+app_stderr | grep -q '^vellumrig: lost the connection to the Wayland compositor ' ||
+  fail "compositor killed: stderr: $(app_stderr)"
+note "compositor killed: status 1, stderr: $(app_stderr)"
 
 drv_cleanup
 stop_compositor

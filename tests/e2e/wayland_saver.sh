@@ -80,7 +80,10 @@ if [ "$layered" = 1 ]; then
 fi
 
 # start_saver NAME: a saver as the user, its protocol log in NAME.log; returns
-# once it turns on every output.
+# once it turns on every output and the compositor has given it the
+# keyboard (a key typed before then reaches no client, and a compositor
+# may give a new window the keyboard only after its first frames: weston
+# does).
 start_saver() {
   LOG=$E2E_WORK/$1.log
   "${as_user[@]}" "${user_env[@]}" "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" WAYLAND_DEBUG=client \
@@ -91,6 +94,8 @@ start_saver() {
     wait_until turning_on "$name" ||
       fail "$1: the saver does not turn on $name (running: $(kill -0 "$APP_PID" 2>/dev/null && echo yes || echo no); $(grep -v '^\[' "$LOG" | tail -n 3))"
   done
+  keyboard_entered() { grep -q '^\[ *[0-9.]*\] *wl_keyboard@[0-9]*\.enter(' "$LOG"; }
+  wait_until keyboard_entered || fail "$1: the compositor never gave the saver the keyboard"
 }
 # Requests of the log, by interface and message.
 requests() { grep -c -- "-> $1@[0-9]*\.$2(" "$LOG" || true; }
