@@ -65,11 +65,7 @@ start_program() {
   drv_started
 }
 
-app_stderr() { grep -v '^\[' "$E2E_WORK/app.log" || true; }
-# has_keyboard: the compositor has given the program the keyboard. A key
-# typed before then reaches no client, and a compositor may give a new
-# window the keyboard only after its first frames (weston does).
-has_keyboard() { grep -q '^\[ *[0-9.]*\] *wl_keyboard@[0-9]*\.enter(' "$E2E_WORK/app.log"; }
+app_stderr() { stderr_of "$E2E_WORK/app.log"; }
 
 # depth_flips WHAT KEYS...: with the lattice standing still, typing the keys
 # changes the picture (and the title, where the compositor tells it); a
@@ -109,7 +105,7 @@ while read -r name x y w h; do
   note "$name: the lattice edge to edge over ${w}x${h} at $x,$y, turning"
 done < <(drv_outputs)
 
-wait_until has_keyboard || fail "the compositor never gave the program the keyboard"
+wait_until keyboard_entered "$E2E_WORK/app.log" || fail "the compositor never gave the program the keyboard"
 if [ "$drv_still_pictures" = 1 ]; then
   drv_key t
   keys_handled

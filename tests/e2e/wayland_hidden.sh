@@ -61,16 +61,13 @@ A=0
 waits() { A=$("$frames" waiting "$log" "$@"); }
 point_a() { wait_until waits "$@" || fail "the program does not wait for a frame callback on $* (frames asked: $(grep -c '\.frame(' "$log"))"; }
 commits() { "$frames" commits "$log" "$1" "$2" "$3"; }
-# The times the loop's thread has slept and woken since it started.
-wakes() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$APP_PID/status"; }
-woken_since() { [ "$(wakes)" -ge $(($1 + 50)) ]; }
 
 # --- hidden on the first output ----------------------------------------------------------
 hide "$first"
 point_a "$first"
 a=$A
 # Meanwhile its timers run: the loop wakes for them many times over.
-woke=$(wakes)
+woke=$(loop_wakes)
 wait_until woken_since "$woke" || fail "the loop does not run while hidden"
 if [ "$outputs" = two ]; then
   second=${names[1]}
@@ -79,7 +76,7 @@ fi
 b=$(wc -l <"$log")
 n=$(commits "$a" "$b" "$first")
 [ "$n" = 0 ] || fail "$n attaches and commits to $first's surface while it was hidden (log lines $a..$b)"
-note "hidden on $first: no attach or commit to its surface in log lines $a..$b, while the loop woke $(($(wakes) - woke)) times"
+note "hidden on $first: no attach or commit to its surface in log lines $a..$b, while the loop woke $(($(loop_wakes) - woke)) times"
 if [ "$outputs" = two ]; then
   n=$(commits "$a" "$b" "$second")
   [ "$n" -gt 0 ] || fail "no frame committed to $second while $first was hidden"

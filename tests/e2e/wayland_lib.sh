@@ -32,6 +32,14 @@ start_laid_out() {
   wait_until laid_out || compositor_failed "the outputs are not laid out: $(drv_outputs | tr '\n' ';')"
   note "$compositor on $WAYLAND_DISPLAY, outputs: $(drv_outputs | tr '\n' ';')"
 }
+# keyboard_entered LOG: that client's log shows the compositor gave it the
+# keyboard. A key typed before then reaches no client, and a compositor may
+# give a new window the keyboard only after its first frames (weston does).
+keyboard_entered() { grep -q '^\[ *[0-9.]*\] *wl_keyboard@[0-9]*\.enter(' "$1"; }
+# loop_wakes: the times the main thread of $APP_PID has slept and woken
+# since it started; woken_since COUNT: 50 times more than COUNT.
+loop_wakes() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$APP_PID/status"; }
+woken_since() { [ "$(loop_wakes)" -ge $(($1 + 50)) ]; }
 # type_keys KEYSYM...: each typed through the driver, in order.
 type_keys() {
   local key

@@ -303,7 +303,7 @@ blink() {
   note "$blinks outputs added and removed at once: each time the one window covers WL-1 full screen"
   ends_on_esc
   only_debug_lines "$log" ||
-    fail "stderr beyond the client library's log: $(grep -v '^\[' "$log" | head -n 5)"
+    fail "stderr beyond the client library's log: $(stderr_of "$log" | head -n 5)"
   note "Esc: status 0, nothing on stderr but the client library's log"
 }
 
@@ -335,7 +335,7 @@ scale() {
   note "HEADLESS-1 (1024x768 at scale 2): single-pixel detail, not 2x2 blocks"
   ends_on_esc
   only_debug_lines "$log" ||
-    fail "stderr beyond the client library's log: $(grep -v '^\[' "$log" | head -n 5)"
+    fail "stderr beyond the client library's log: $(stderr_of "$log" | head -n 5)"
   note "Esc: status 0, nothing on stderr but the client library's log ($(wc -l <"$log") lines)"
 }
 
@@ -358,7 +358,7 @@ kwin_scale() {
   wait_app
   [ "$APP_STATUS" = 0 ] || fail "SIGTERM: exit status $APP_STATUS"
   only_debug_lines "$log" ||
-    fail "stderr beyond the client library's log: $(grep -v '^\[' "$log" | head -n 5)"
+    fail "stderr beyond the client library's log: $(stderr_of "$log" | head -n 5)"
   note "SIGTERM: status 0, nothing on stderr but the client library's log"
 }
 
@@ -475,7 +475,7 @@ size_case() {
   note "$case: buffers made: $(buffer_sizes "$log" | sort | uniq -c | tr -s ' \n' ' '); viewports: $(viewport_destinations "$log" | sort -u | tr '\n' ' '); buffer scales: $(buffer_scales "$log" | sort -u | tr '\n' ' '); every output lit across"
   ends_on_esc
   only_debug_lines "$log" ||
-    fail "$case: stderr beyond the client library's log: $(grep -v '^\[' "$log" | head -n 5)"
+    fail "$case: stderr beyond the client library's log: $(stderr_of "$log" | head -n 5)"
   note "$case: Esc: status 0"
 }
 

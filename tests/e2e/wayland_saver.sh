@@ -60,7 +60,7 @@ pointer() {
 }
 # Somewhere inside the first output, before any saver runs.
 case $compositor in
-  sway) drv_key "at:300,200,$(drv_outputs | awk '{ if ($2 + $4 > w) w = $2 + $4 } END { print w }'),768" ;;
+  sway) pointer_on_first_output ;;
   kwin) xdotool mousemove --window "${OUTPUT_WINDOWS[0]}" 300 200 ;;
 esac
 
@@ -81,9 +81,7 @@ fi
 
 # start_saver NAME: a saver as the user, its protocol log in NAME.log; returns
 # once it turns on every output and the compositor has given it the
-# keyboard (a key typed before then reaches no client, and a compositor
-# may give a new window the keyboard only after its first frames: weston
-# does).
+# keyboard.
 start_saver() {
   LOG=$E2E_WORK/$1.log
   "${as_user[@]}" "${user_env[@]}" "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" WAYLAND_DEBUG=client \
@@ -92,15 +90,14 @@ start_saver() {
   E2E_PIDS+=("$APP_PID")
   for name in "${names[@]}"; do
     wait_until turning_on "$name" ||
-      fail "$1: the saver does not turn on $name (running: $(kill -0 "$APP_PID" 2>/dev/null && echo yes || echo no); $(grep -v '^\[' "$LOG" | tail -n 3))"
+      fail "$1: the saver does not turn on $name (running: $(kill -0 "$APP_PID" 2>/dev/null && echo yes || echo no); $(stderr_of "$LOG" | tail -n 3))"
   done
-  keyboard_entered() { grep -q '^\[ *[0-9.]*\] *wl_keyboard@[0-9]*\.enter(' "$LOG"; }
-  wait_until keyboard_entered || fail "$1: the compositor never gave the saver the keyboard"
+  wait_until keyboard_entered "$LOG" || fail "$1: the compositor never gave the saver the keyboard"
 }
 # Requests of the log, by interface and message.
 requests() { grep -c -- "-> $1@[0-9]*\.$2(" "$LOG" || true; }
 # The saver's own lines on stderr (the log's protocol lines left out).
-saver_lines() { grep -v '^\[' "$LOG" || true; }
+saver_lines() { stderr_of "$LOG"; }
 # ends_with STATUS WHAT: the saver ends with STATUS and says nothing.
 ends_with() {
   wait_app
@@ -135,21 +132,19 @@ covered_by_the_program() {
   wait_until "$frames" shown "$program_log" "${names[@]}" ||
     fail "covered: the program's frames are not shown on every output"
   waits() { A=$("$frames" waiting "$LOG" "${names[@]}"); }
-  wakes() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$APP_PID/status"; }
-  woken_since() { [ "$(wakes)" -ge $(($1 + 50)) ]; }
   wait_until waits || fail "covered: the saver does not wait for a frame callback on every output"
-  woke=$(wakes)
+  woke=$(loop_wakes)
   wait_until woken_since "$woke" || fail "covered: the saver's loop does not run"
   waits || fail "covered: the saver took a frame after the program covered it (log up to line $A)"
   a=$A
-  woke=$(wakes)
+  woke=$(loop_wakes)
   wait_until woken_since "$woke" || fail "covered: the saver's loop does not run"
   b=$(wc -l <"$LOG")
   for name in "${names[@]}"; do
     n=$("$frames" commits "$LOG" "$a" "$b" "$name")
     [ "$n" = 0 ] || fail "covered: $n attaches and commits to $name's surface (log lines $a..$b)"
   done
-  note "covered by the program on ${names[*]}: no attach or commit in log lines $a..$b, while the loop woke $(($(wakes) - woke)) times"
+  note "covered by the program on ${names[*]}: no attach or commit in log lines $a..$b, while the loop woke $(($(loop_wakes) - woke)) times"
   kill -TERM "$program"
   wait "$program" 2>/dev/null || true
   forget_pid "$program"
@@ -286,9 +281,9 @@ for notification_case in "${notification_cases[@]}"; do
     WAYLAND_DEBUG=client mako --layer "$layer" --default-timeout 0 2>"$MAKO_LOG" 7>&- 8<&- &
   MAKO_PID=$!
   E2E_PIDS+=("$MAKO_PID")
-  wait_until notifications_owned || fail "mako did not take the notifications' name: $(grep -v '^\[' "$MAKO_LOG")"
+  wait_until notifications_owned || fail "mako did not take the notifications' name: $(stderr_of "$MAKO_LOG")"
   # On the bare desktop first: where it shows, and that it does.
-  notify "before the saver" || fail "notify-send failed: $(grep -v '^\[' "$MAKO_LOG")"
+  notify "before the saver" || fail "notify-send failed: $(stderr_of "$MAKO_LOG")"
   wait_until mako_face || fail "mako's notification ($layer layer) does not show"
   as_bus makoctl dismiss --all 7>&- 8<&- || fail "makoctl cannot dismiss the notification"
   wait_until eval '! mako_face' || fail "mako's notification is still shown"
@@ -303,7 +298,7 @@ for notification_case in "${notification_cases[@]}"; do
     if [ "$compositor" = sway ]; then
       wait_until rearranged "$from" || fail "no configure of the saver's surfaces after the notification came"
     else
-      wait_until mako_shown "$mako_from" || fail "mako's surface was not mapped: $(grep -v '^\[' "$MAKO_LOG")"
+      wait_until mako_shown "$mako_from" || fail "mako's surface was not mapped: $(stderr_of "$MAKO_LOG")"
       from=$(wc -l <"$LOG")
       wait_until saver_redrawn "$from" || fail "the saver's surfaces were not drawn again after the notification came"
     fi
@@ -318,7 +313,7 @@ for notification_case in "${notification_cases[@]}"; do
   note "a notification on the $layer layer that came while the saver ran: drawn $expected it$([ "$expected" = above ] || echo ", shown once it ended")"
   as_bus makoctl dismiss --all 7>&- 8<&- || fail "makoctl cannot dismiss the notification"
   wait_until eval '! mako_face' || fail "mako's notification is still shown"
-  kill -TERM "$MAKO_PID" || fail "mako has ended: $(grep -v '^\[' "$MAKO_LOG")"
+  kill -TERM "$MAKO_PID" || fail "mako has ended: $(stderr_of "$MAKO_LOG")"
   wait "$MAKO_PID" 2>/dev/null || true
   forget_pid "$MAKO_PID"
   wait_until eval '! notifications_owned' || fail "the notifications' name is still taken after mako ended"

@@ -53,7 +53,7 @@ stop_saver() {
 # A seat's pointer is somewhere on an output, as a user's is: sway lets the
 # saver know of a locker by taking the pointer from it.
 if [ "$compositor" = sway ]; then
-  drv_key "at:300,200,$(drv_outputs | awk '{ if ($2 + $4 > w) w = $2 + $4 } END { print w }'),768"
+  pointer_on_first_output
 fi
 start_saver
 measure shown

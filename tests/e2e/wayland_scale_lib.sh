@@ -28,7 +28,7 @@ preferred_scales() {
   sed -n 's/.*wp_fractional_scale_v1@[0-9]*\.preferred_scale(\([0-9]*\)).*/\1/p' "$1"
 }
 has_buffer() { buffer_sizes "$1" | grep -qx "$2"; }
-only_debug_lines() { ! grep -qv '^\[ *[0-9]*\.[0-9]*\] ' "$1"; }
+only_debug_lines() { [ -z "$(stderr_of "$1")" ]; }
 drawn_at_pixel_size() {
   local file=$1 n=$2 blocky="${1%.png}-blocky.png"
   convert "$file" -sample "$((100 / n))%" -sample "$((100 * n))%" "$blocky"

@@ -48,6 +48,11 @@ drv_windows_ok() {
 drv_has_title=1
 # wl_keys' virtual pointer moves, clicks and scrolls (wl_pointer_checks.sh).
 drv_pointer=1
+# pointer_on_first_output: the virtual pointer put at 300,200, inside the
+# first output (its absolute position over the outputs' width and 768).
+pointer_on_first_output() {
+  drv_key "at:300,200,$(drv_outputs | awk '{ if ($2 + $4 > w) w = $2 + $4 } END { print w }'),768"
+}
 drv_title() { drv_windows_ok && views | head -n 1 | cut -f1; }
 drv_started() { note "windows: $(views | tr '\t\n' ' ;')"; }
 

@@ -39,6 +39,9 @@ class Log:
         output = self.output_of_surface.get(surface)
         return self.name_of_output.get(output) if output is not None else None
 
+    def surfaces_on(self, name):
+        return [s for s in self.output_of_surface if self.output_name(s) == name]
+
     def read(self, line):
         """Follows one line; returns (surface id, request) for a request to a
         full-screen surface, else None."""
@@ -97,7 +100,7 @@ def waiting(path, outputs):
         log.read(line)
     print(len(lines))
     for name in outputs:
-        surfaces = [s for s in log.output_of_surface if log.output_name(s) == name]
+        surfaces = log.surfaces_on(name)
         if not surfaces:
             return 1
         if not all(s in log.asked and s in log.pending for s in surfaces):
@@ -110,7 +113,7 @@ def shown(path, outputs):
     for line in lines_of(path):
         log.read(line)
     for name in outputs:
-        surfaces = [s for s in log.output_of_surface if log.output_name(s) == name]
+        surfaces = log.surfaces_on(name)
         if not surfaces or not any(s in log.shown for s in surfaces):
             return 1
     return 0

@@ -11,9 +11,13 @@
 #     line once it is done (wl_keys, the virtual keyboard: start_keys and
 #     keys_line; mutter's remote desktop), ended by helper_stop;
 #   - a compositor's output windows on the private Xvfb
-#     (place_output_windows).
+#     (place_output_windows);
+#   - stderr_of LOG: what a client run with WAYLAND_DEBUG=client wrote to
+#     its standard error (LOG) besides the client library's protocol lines.
 # The caller's trap runs helper_stop and stop_compositor before
 # e2e_cleanup.
+
+stderr_of() { grep -v '^\[ *[0-9]*\.[0-9]*\] ' "$1" || true; }
 
 # What the unprivileged user reads: the program (in a folder on the user's
 # PATH, where a command line that names it finds it), a home and a private
